@@ -1,0 +1,71 @@
+# Shared set-up of the two README commands: packages, builds, the display and Wine.
+# Sourced by scripts/test and scripts/run; expects $ROOT (the checkout).
+
+QUILLON_PACKAGES="cmake ninja-build g++ gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
+ mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine wine64 xvfb xauth fonts-wine zlib1g-dev
+ libz-mingw-w64-dev googletest clang clang-format libclang-rt-14-dev libbenchmark-dev"
+
+say() { printf '\033[1m==> %s\033[0m\n' "$*"; }
+
+# Installs the Debian packages that are missing (nothing when all are there).
+ensure_packages() {
+    missing=""
+    for p in $QUILLON_PACKAGES; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+            missing="$missing $p"
+    done
+    [ -z "$missing" ] && return 0
+    say "installing:$missing"
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing
+}
+
+# configure_and_build <preset> [targets...]
+configure_and_build() {
+    preset=$1
+    shift
+    if [ ! -f "$ROOT/build/$preset/build.ninja" ]; then
+        cmake --preset "$preset" -S "$ROOT" >"$ROOT/build/$preset.configure.log" 2>&1 ||
+            { cat "$ROOT/build/$preset.configure.log"; return 1; }
+    fi
+    if [ $# -gt 0 ]; then
+        cmake --build "$ROOT/build/$preset" --target "$@"
+    else
+        cmake --build "$ROOT/build/$preset"
+    fi
+}
+
+# Starts Xvfb on a free display unless one is set; exports DISPLAY. Must run before Wine starts,
+# because the wineserver keeps the display it was started with.
+QUILLON_XVFB_PID=""
+start_xvfb() {
+    n=91
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    QUILLON_XVFB_PID=$!
+    i=0
+    while [ ! -e "/tmp/.X11-unix/X$n" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+    export DISPLAY=":$n"
+}
+
+# Keeps one wineserver for the whole run: programs then start in a fraction of a second, and
+# Wine's helpers do not hold ctest's output pipe open.
+start_wine() {
+    build=$1
+    export WINEPREFIX="$build/wineprefix"
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv,winepulse.drv=d"
+    "$build/wine-run" cmd /c exit >/dev/null 2>&1 # makes the prefix once
+    wineserver -p
+    "$build/wine-run" wineboot >/dev/null 2>&1
+}
+
+stop_all() {
+    if [ -n "${WINEPREFIX:-}" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+    if [ -n "$QUILLON_XVFB_PID" ]; then
+        kill "$QUILLON_XVFB_PID" >/dev/null 2>&1 || true
+        wait "$QUILLON_XVFB_PID" 2>/dev/null || true
+    fi
+}
