@@ -1,31 +1,9 @@
 // Wide-path stream opening on POSIX: the path is encoded as UTF-8 for the file system.
 #include "framework/core/WideFile.h"
 
+#include "framework/core/posix/Utf8Path.h"
+
 #include <cerrno>
-#include <string>
-
-namespace {
-
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-} // namespace
 
 FILE* WideFopen(const wchar_t* path, const char* mode)
 {
@@ -33,15 +11,5 @@ FILE* WideFopen(const wchar_t* path, const char* mode)
         errno = EINVAL;
         return nullptr;
     }
-    std::string utf8;
-    for (const wchar_t* p = path; *p != 0; ++p) {
-        char32_t cp = static_cast<char32_t>(*p);
-        // A path built from UTF-16 units keeps its meaning here.
-        if (cp >= 0xD800 && cp < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(p[1]) - 0xDC00);
-            ++p;
-        }
-        AppendUtf8(utf8, cp);
-    }
-    return std::fopen(utf8.c_str(), mode);
+    return std::fopen(WidePathToUtf8(path).c_str(), mode);
 }
