@@ -1,0 +1,247 @@
+// ZMODEM benchmarks: framing encode and decode throughput, and the efficiency of a 1 MB send over
+// a simulated 115200-baud 8N1 line with 16 ms latency each way.
+#include "Quillon/protocols/ZmodemEngine.h"
+#include "Quillon/protocols/ZmodemFraming.h"
+#include "framework/core/WideFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes RandomBytes(size_t count, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Bytes bytes(count);
+    for (auto& b : bytes) {
+        b = static_cast<uint8_t>(random());
+    }
+    return bytes;
+}
+
+int CountingWrite(void* context, const uint8_t*, int length)
+{
+    *static_cast<size_t*>(context) += static_cast<size_t>(length);
+    return length;
+}
+
+int AppendingWrite(void* context, const uint8_t* data, int length)
+{
+    auto* out = static_cast<Bytes*>(context);
+    out->insert(out->end(), data, data + length);
+    return length;
+}
+
+// One 1024-byte subpacket per iteration; the argument sets the escape-control flag.
+void BM_EncodeData(benchmark::State& state)
+{
+    const Bytes block = RandomBytes(1024, 1);
+    size_t written = 0;
+    ZmdSession session;
+    session.write = &CountingWrite;
+    session.context = &written;
+    session.parser.escapeControl = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        ZmdSendData(&session, block.data(), static_cast<uint32_t>(block.size()), ZCRCE);
+    }
+    benchmark::DoNotOptimize(written);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 1024);
+}
+BENCHMARK(BM_EncodeData)->Arg(0)->Arg(1);
+
+// Parses a stream of ZDATA frames (binary header, 1024 escaped bytes, CRC) in a receiving
+// session that waits for ZFILE, so the data is checked and dropped without file writes.
+void BM_DecodeData(benchmark::State& state)
+{
+    const bool escapeControl = state.range(0) != 0;
+    Bytes stream;
+    ZmdSession encoder;
+    encoder.write = &AppendingWrite;
+    encoder.context = &stream;
+    encoder.parser.escapeControl = escapeControl ? 1 : 0;
+    constexpr int kFrames = 64;
+    for (int i = 0; i < kFrames; ++i) {
+        const Bytes block = RandomBytes(1024, static_cast<uint32_t>(i));
+        uint8_t p[4];
+        ZmdPutU32(p, static_cast<uint32_t>(i * 1024));
+        ZmdSendBinHeader(&encoder, p);
+        ZmdSendData(&encoder, block.data(), 1024, ZCRCE);
+    }
+    size_t answered = 0;
+    ZmdSession session;
+    session.write = &CountingWrite;
+    session.context = &answered;
+    ZmdReset(&session);
+    ZmdStartReceive(&session, L"", L"unused", 1);
+    for (auto _ : state) {
+        ZmdProcessInput(&session, stream.data(), static_cast<uint32_t>(stream.size()));
+    }
+    ZmdReset(&session);
+    benchmark::DoNotOptimize(answered);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFrames * 1024);
+}
+BENCHMARK(BM_DecodeData)->Arg(0)->Arg(1);
+
+// One direction of a serial line: bytes leave one after another at the baud rate and arrive a
+// fixed latency after their last bit.
+class PacedLine
+{
+public:
+    static constexpr double kByteSeconds = 10.0 / 115200.0; // 8N1: start, 8 data, stop
+    static constexpr double kLatency = 0.016;
+
+    void Write(const uint8_t* data, size_t length, double now)
+    {
+        const double start = std::max(now, m_busyUntil);
+        m_chunks.push_back({Bytes(data, data + length), start + kByteSeconds + kLatency, 0});
+        m_busyUntil = start + static_cast<double>(length) * kByteSeconds;
+    }
+    // The bytes that have arrived by `now`.
+    Bytes Deliver(double now)
+    {
+        Bytes out;
+        while (!m_chunks.empty()) {
+            Chunk& c = m_chunks.front();
+            if (now < c.firstArrival) {
+                break;
+            }
+            const size_t arrived = std::min(
+                c.bytes.size(), static_cast<size_t>((now - c.firstArrival) / kByteSeconds) + 1);
+            out.insert(out.end(), c.bytes.begin() + static_cast<std::ptrdiff_t>(c.delivered),
+                       c.bytes.begin() + static_cast<std::ptrdiff_t>(arrived));
+            c.delivered = arrived;
+            if (c.delivered < c.bytes.size()) {
+                break;
+            }
+            m_chunks.pop_front();
+        }
+        return out;
+    }
+
+private:
+    struct Chunk
+    {
+        Bytes bytes;
+        double firstArrival;
+        size_t delivered;
+    };
+    std::deque<Chunk> m_chunks;
+    double m_busyUntil = 0;
+};
+
+struct PacedEnd
+{
+    ZmdSession session;
+    PacedLine* out = nullptr;
+    const double* now = nullptr;
+    double finishedAt = -1;
+    bool failed = false;
+};
+
+int PacedWrite(void* context, const uint8_t* data, int length)
+{
+    auto* end = static_cast<PacedEnd*>(context);
+    end->out->Write(data, static_cast<size_t>(length), *end->now);
+    return length;
+}
+
+void PacedEvent(ZmdSession*, void* context, int event, int)
+{
+    auto* end = static_cast<PacedEnd*>(context);
+    if (event == FILETRANSFER_EVT_TX_FINISHED || event == FILETRANSFER_EVT_RX_FINISHED) {
+        if (end->finishedAt < 0) {
+            end->finishedAt = *end->now;
+        }
+    } else if (event == FILETRANSFER_EVT_TX_TIMEOUT || event == FILETRANSFER_EVT_TX_ABORTED ||
+               event == FILETRANSFER_EVT_TX_CANCELED || event == FILETRANSFER_EVT_RX_ABORTED ||
+               event == FILETRANSFER_EVT_RX_CANCELED) {
+        end->failed = true;
+    }
+}
+
+std::wstring WidePath(const std::filesystem::path& path)
+{
+    const std::u32string text = path.u32string();
+    return std::wstring(text.begin(), text.end());
+}
+
+// Sends a 1 MB incompressible file over the simulated line, in simulated time (1 ms steps),
+// and reports payload bytes per second against the line's 11520.
+void BM_PacedLinkEfficiency(benchmark::State& state)
+{
+    constexpr size_t kFileSize = 1 << 20;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("bench_zmodem_" +
+         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(folder);
+    const Bytes content = RandomBytes(kFileSize, 7);
+    {
+        std::ofstream file(folder / "image.bin", std::ios::binary);
+        file.write(reinterpret_cast<const char*>(content.data()),
+                   static_cast<std::streamsize>(content.size()));
+    }
+    double efficiency = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        double now = 0;
+        PacedLine toReceiver, toSender;
+        PacedEnd tx, rx;
+        for (PacedEnd* end : {&tx, &rx}) {
+            end->session.write = &PacedWrite;
+            end->session.event = &PacedEvent;
+            end->session.context = end;
+            end->now = &now;
+            ZmdReset(&end->session);
+        }
+        tx.out = &toReceiver;
+        rx.out = &toSender;
+        ZmdStartSend(&tx.session, WidePath(folder / "image.bin").c_str(), "image.bin");
+        ZmdStartReceive(&rx.session, WidePath(folder / "").c_str(), L"received.bin", 1);
+        for (long ms = 1; tx.finishedAt < 0 && !tx.failed && !rx.failed && ms < 600000; ++ms) {
+            now = static_cast<double>(ms) / 1000.0;
+            const Bytes toRx = toReceiver.Deliver(now);
+            ZmdProcessInput(&rx.session, toRx.data(), static_cast<uint32_t>(toRx.size()));
+            const Bytes toTx = toSender.Deliver(now);
+            ZmdProcessInput(&tx.session, toTx.data(), static_cast<uint32_t>(toTx.size()));
+            ZmdTick(&tx.session, 1);
+            ZmdTick(&rx.session, 1);
+        }
+        ZmdReset(&tx.session);
+        ZmdReset(&rx.session);
+        if (tx.finishedAt < 0 || rx.finishedAt < 0) {
+            state.SkipWithError("the transfer did not finish");
+            break;
+        }
+        std::ifstream in(folder / "received.bin", std::ios::binary);
+        if (Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) !=
+            content) {
+            state.SkipWithError("the received file differs");
+            break;
+        }
+        seconds = tx.finishedAt;
+        efficiency = (static_cast<double>(kFileSize) / seconds) / 11520.0;
+    }
+    std::filesystem::remove_all(folder);
+    state.counters["efficiency"] = efficiency;
+    state.counters["simulated_s"] = seconds;
+    std::printf("paced link: %zu bytes in %.3f s simulated, efficiency %.4f (line 11520 B/s)\n",
+                kFileSize, seconds, efficiency);
+}
+BENCHMARK(BM_PacedLinkEfficiency)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,61 @@
+// One ZMODEM file-transfer session behind a re-entrant mutex, reporting to its owner.
+#pragma once
+
+#include "Quillon/protocols/ZmodemSession.h"
+#include "framework/core/Sync.h"
+#include "framework/core/Types.h"
+
+#include <memory>
+
+class CZmodem;
+
+// The owner of a ZMODEM session. Every call comes with the session's mutex held, on the thread
+// that called into the session: the owner's worker for input and tick, the caller's thread for a
+// start or a reset. The owner may call back into the same session from here.
+class IZmodemUser
+{
+public:
+    virtual ~IZmodemUser() = default;
+    // Writes the session's output to the link. The result is not used.
+    virtual int ZmodemWrite(CZmodem* session, const BYTE* data, int length) = 0;
+    // Receive side: 0 started, 1 finished, 2 aborted, 3 cancelled, 4 stopped, 5 announced size,
+    // 7 position after the data just written.
+    virtual void OnZmodemReceiveEvent(CZmodem* session, int event, int value) = 0;
+    // Send side: 0 started, 1 finished, 2 aborted, 3 cancelled, 4 stopped, 5 time-out, 6 size,
+    // 7 modification time, 8 position after the block just sent.
+    virtual void OnZmodemSendEvent(CZmodem* session, int event, int value) = 0;
+};
+
+class CZmodem : public CMutex
+{
+public:
+    CZmodem();
+    // Closes a transfer file that is still open; the owner need not reset first.
+    ~CZmodem() override;
+
+    // Sends the file at `localPath` (opened by its full wide path) under `remoteName`, or under
+    // the path's own text when that is null or empty. False when a transfer is under way, the file
+    // cannot be opened, or the name for the wire has a character above U+00FF or more than 999
+    // bytes.
+    // The first ZRQINIT is written before it returns.
+    bool SendFile(const wchar_t* localPath, const wchar_t* remoteName);
+    // Receives into `directory` immediately followed by `name` (no separator is added), or by the
+    // peer's name when keepName is false. False while a transfer is under way. ZRINIT is written
+    // before it returns.
+    bool ReceiveFile(const wchar_t* directory, const wchar_t* name, bool keepName);
+    // Makes the session idle and closes its file; a new start is refused until then.
+    void Reset();
+    // Received link bytes.
+    void Input(const BYTE* data, int length);
+    // The owner's worker calls this once per pass with the milliseconds since the previous call:
+    // it drives the sender's retries and the receiver's silence limit.
+    void Tick(DWORD elapsedMs);
+
+    // The engine's callbacks; `context` is the CZmodem.
+    static int OnEngineWrite(void* context, const uint8_t* data, int length);
+    static void OnEngineEvent(ZmdSession* session, void* context, int event, int value);
+
+    // Output and events are dropped while this is null.
+    IZmodemUser* m_pUser = nullptr;
+    std::unique_ptr<ZmdSession> m_pSession;
+};

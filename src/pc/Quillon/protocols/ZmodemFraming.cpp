@@ -1,0 +1,443 @@
+// ZMODEM headers and data subpackets with their escaping and CRC-16, and the input parser.
+#include "Quillon/protocols/ZmodemFraming.h"
+
+#include "Quillon/protocols/Crc16.h"
+#include "Quillon/protocols/ZmodemEngine.h"
+
+#include <array>
+#include <memory>
+#include <new>
+
+namespace {
+
+// For each byte, 0 when it goes unchanged, else the byte sent after ZDLE. Row 1 applies while
+// the peer asked for control characters to be escaped.
+using EscapeRow = std::array<uint8_t, 256>;
+
+constexpr std::array<EscapeRow, 2> MakeEscapes()
+{
+    std::array<EscapeRow, 2> rows{};
+    for (unsigned b = 0; b < 256; ++b) {
+        const bool always =
+            b == 0x18 || b == 0x10 || b == 0x11 || b == 0x13 || b == 0x90 || b == 0x91 || b == 0x93;
+        const uint8_t flipped = static_cast<uint8_t>(b ^ 0x40);
+        rows[0][b] = always ? flipped : 0;
+        if (b == 0x7F) {
+            rows[1][b] = 'l';
+        } else if (b == 0xFF) {
+            rows[1][b] = 'm';
+        } else if (always || (b & 0x60) == 0) {
+            rows[1][b] = flipped;
+        }
+    }
+    return rows;
+}
+
+constexpr std::array<EscapeRow, 2> kEscapes = MakeEscapes();
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+inline uint8_t* PutEscaped(uint8_t* out, uint8_t b, const EscapeRow& row)
+{
+    const uint8_t e = row[b];
+    if (e == 0) {
+        *out++ = b;
+    } else {
+        *out++ = ZDLE;
+        *out++ = e;
+    }
+    return out;
+}
+
+inline uint8_t* PutHex(uint8_t* out, uint8_t b)
+{
+    *out++ = static_cast<uint8_t>(kHexDigits[b >> 4]);
+    *out++ = static_cast<uint8_t>(kHexDigits[b & 0x0F]);
+    return out;
+}
+
+inline void Emit(ZmdSession* s, const uint8_t* begin, const uint8_t* end)
+{
+    if (s->write != nullptr) {
+        s->write(s->context, begin, static_cast<int>(end - begin));
+    }
+}
+
+inline bool IsFlowControl(uint8_t b)
+{
+    return b == 0x11 || b == 0x13 || b == 0x91 || b == 0x93;
+}
+
+// Lower-case digits only: upper-case letters are no digits in a header.
+inline int HexValue(uint8_t b)
+{
+    if (b >= '0' && b <= '9') {
+        return b - '0';
+    }
+    if (b >= 'a' && b <= 'f') {
+        return b - 'a' + 10;
+    }
+    return -1;
+}
+
+void ResetParser(ZmdParser& p)
+{
+    p.state = ZMD_P_HUNT;
+    p.escapesOn = 0;
+    p.hexMode = 0;
+}
+
+// A damaged header draws ZNAK, damaged data ZRPOS; then the parser hunts for the next '*'.
+void HeaderError(ZmdSession* s)
+{
+    ZmdParser& p = s->parser;
+    if (p.state >= ZMD_P_PAD && p.state <= ZMD_P_LINE_END) {
+        ZmdSendNak(s);
+    } else if (p.state >= ZMD_P_DATA_START) {
+        ZmdSendRpos(s);
+    }
+    ResetParser(p);
+}
+
+// A header with a good CRC is complete. Returns true (the byte is consumed).
+bool AfterHeader(ZmdSession* s)
+{
+    const uint32_t generation = s->generation;
+    const bool dataFollows = ZmdOnHeader(s);
+    // The owner may have reset or restarted the session from an event: leave its parser alone.
+    if (s->generation == generation) {
+        if (dataFollows) {
+            s->parser.state = ZMD_P_DATA_START;
+        } else {
+            ResetParser(s->parser);
+        }
+    }
+    return true;
+}
+
+bool AfterData(ZmdSession* s)
+{
+    const uint32_t generation = s->generation;
+    const bool more = ZmdOnData(s);
+    if (s->generation == generation) {
+        if (more) {
+            s->parser.state = ZMD_P_DATA_START;
+        } else {
+            ResetParser(s->parser);
+        }
+    }
+    return true;
+}
+
+// Step 6: the parser state handles the (unescaped) byte c. Returns true when c is consumed,
+// false when it is to be examined again in the new state.
+bool HandleInState(ZmdSession* s, uint8_t c)
+{
+    ZmdParser& p = s->parser;
+    switch (p.state) {
+    case ZMD_P_HUNT:
+        if (c == ZPAD) {
+            p.state = ZMD_P_PAD;
+            return false;
+        }
+        return true;
+    case ZMD_P_PAD:
+        if (c == ZPAD) {
+            return true;
+        }
+        if (c == ZDLE) {
+            p.state = ZMD_P_FORMAT;
+            return true;
+        }
+        HeaderError(s);
+        return false;
+    case ZMD_P_FORMAT:
+        p.format = c;
+        if (c == ZFMT_BIN16 || c == ZFMT_BIN16_ALT || c == ZFMT_HEX) {
+            const bool hex = c == ZFMT_HEX;
+            p.escapesOn = hex ? 0 : 1;
+            p.hexMode = hex ? 1 : 0;
+            p.headerCrc = 0;
+            p.state = ZMD_P_TYPE;
+            return true;
+        }
+        HeaderError(s);
+        return false;
+    case ZMD_P_TYPE:
+        p.frameType = c;
+        p.headerCount = 0;
+        p.headerCrc = Crc16Update(static_cast<uint16_t>(p.headerCrc), c);
+        p.escapesOn = 1;
+        p.state = ZMD_P_HEADER;
+        return true;
+    case ZMD_P_HEADER:
+        p.header[p.headerCount++] = c;
+        p.headerCrc = Crc16Update(static_cast<uint16_t>(p.headerCrc), c);
+        p.escapesOn = 1;
+        if (p.headerCount == 4) {
+            p.headerCrcCount = 0;
+            p.state = ZMD_P_HEADER_CRC;
+        }
+        return true;
+    case ZMD_P_HEADER_CRC:
+        p.headerCrcBytes[p.headerCrcCount++] = c;
+        // Escapes stay on for the first CRC byte only: a subpacket's first byte then reaches
+        // state 7 unescaped, which turns them on for the data.
+        p.escapesOn = p.headerCrcCount < 2 ? 1 : 0;
+        if (p.headerCrcCount < 2) {
+            return true;
+        }
+        if (p.hexMode) {
+            p.lineEndCount = 0;
+            p.escapesOn = 0;
+            p.hexMode = 0;
+            p.state = ZMD_P_LINE_END;
+            return true;
+        }
+        if (!ZmdCheckHeaderCrc(s)) {
+            HeaderError(s);
+            return false;
+        }
+        return AfterHeader(s);
+    case ZMD_P_LINE_END:
+        if (p.lineEndCount == 0 && (c == 0x0D || c == 0x8D)) {
+            p.lineEndCount = 1;
+            return true;
+        }
+        if (p.lineEndCount == 1 && c == 0x8A) {
+            if (!ZmdCheckHeaderCrc(s)) {
+                HeaderError(s);
+                return false;
+            }
+            return AfterHeader(s);
+        }
+        HeaderError(s);
+        return false;
+    case ZMD_P_DATA_START:
+        p.dataCount = 0;
+        p.dataCrc = 0;
+        p.escapesOn = 1;
+        p.hexMode = 0;
+        p.state = ZMD_P_DATA;
+        return false;
+    case ZMD_P_DATA:
+        if (p.dataCount >= ZMD_MAX_DATA) {
+            ZmdSendRpos(s);
+            ResetParser(p);
+            return false;
+        }
+        p.data[p.dataCount++] = c;
+        p.dataCrc = Crc16Update(static_cast<uint16_t>(p.dataCrc), c);
+        p.escapesOn = 1;
+        return true;
+    case ZMD_P_FRAME_END:
+        p.frameEnd = c;
+        p.dataCrc = Crc16Update(static_cast<uint16_t>(p.dataCrc), c);
+        p.dataCrcCount = 0;
+        p.escapesOn = 1;
+        p.state = ZMD_P_DATA_CRC;
+        return true;
+    case ZMD_P_DATA_CRC:
+        p.dataCrcBytes[p.dataCrcCount++] = c;
+        p.escapesOn = p.dataCrcCount < 2 ? 1 : 0;
+        if (p.dataCrcCount < 2) {
+            return true;
+        }
+        if (!ZmdCheckDataCrc(s)) {
+            ZmdSendRpos(s);
+            ResetParser(p);
+            return false;
+        }
+        return AfterData(s);
+    default:
+        ResetParser(p);
+        return false;
+    }
+}
+
+// One byte through steps 1 to 6. Returns true when it is consumed.
+bool HandleByte(ZmdSession* s, uint8_t b)
+{
+    ZmdParser& p = s->parser;
+    if (b == ZDLE) {
+        ++p.canRun;
+    } else {
+        p.canRun = 0;
+    }
+    if (IsFlowControl(b)) {
+        return true;
+    }
+    if (p.escapesOn && b == ZDLE) {
+        p.escapesOn = 0;
+        p.escapePending = 1;
+        return true;
+    }
+    uint8_t c = b;
+    if (p.hexMode && (p.needHigh || p.needLow)) {
+        const int digit = HexValue(b);
+        if (digit < 0) {
+            HeaderError(s);
+            return false;
+        }
+        if (p.needHigh) {
+            p.hexByte = static_cast<uint8_t>(digit << 4);
+            p.needHigh = 0;
+            p.needLow = 1;
+            return true;
+        }
+        c = static_cast<uint8_t>(p.hexByte | digit);
+        p.needLow = 0;
+    }
+    if (p.escapePending) {
+        p.escapePending = 0;
+        if (p.state == ZMD_P_DATA && c >= ZCRCE && c <= ZCRCW) {
+            p.state = ZMD_P_FRAME_END;
+        } else if (c == 'l') {
+            c = 0x7F;
+        } else if (c == 'm') {
+            c = 0xFF;
+        } else if ((c & 0x60) == 0x40) {
+            c ^= 0x40;
+        } else {
+            HeaderError(s);
+        }
+    }
+    if (p.canRun >= 5) {
+        ZmdOnCancel(s);
+        ResetParser(s->parser);
+        return true;
+    }
+    const bool consumed = HandleInState(s, c);
+    if (consumed) {
+        s->parser.needHigh = 1;
+    }
+    return consumed;
+}
+
+} // namespace
+
+void ZmdPutU32(uint8_t p[4], uint32_t value)
+{
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+    p[2] = static_cast<uint8_t>(value >> 16);
+    p[3] = static_cast<uint8_t>(value >> 24);
+}
+
+uint32_t ZmdGetU32(const uint8_t p[4])
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void ZmdSendHexHeader(ZmdSession* s, uint8_t frameType, const uint8_t p[4])
+{
+    uint8_t buffer[21];
+    uint8_t* out = buffer;
+    *out++ = ZPAD;
+    *out++ = ZPAD;
+    *out++ = ZDLE;
+    *out++ = ZFMT_HEX;
+    out = PutHex(out, frameType);
+    uint16_t crc = Crc16Update(0, frameType);
+    for (int i = 0; i < 4; ++i) {
+        out = PutHex(out, p[i]);
+        crc = Crc16Update(crc, p[i]);
+    }
+    out = PutHex(out, static_cast<uint8_t>(crc >> 8));
+    out = PutHex(out, static_cast<uint8_t>(crc));
+    *out++ = 0x0D;
+    *out++ = 0x8A;
+    if (frameType != ZFIN && frameType != ZACK) {
+        *out++ = XON;
+    }
+    Emit(s, buffer, out);
+}
+
+void ZmdSendBinHeader(ZmdSession* s, const uint8_t p[4])
+{
+    const EscapeRow& row = kEscapes[s->parser.escapeControl ? 1 : 0];
+    uint8_t buffer[3 + 7 * 2];
+    uint8_t* out = buffer;
+    *out++ = ZPAD;
+    *out++ = ZDLE;
+    *out++ = ZFMT_BIN16;
+    out = PutEscaped(out, ZDATA, row);
+    uint16_t crc = Crc16Update(0, ZDATA);
+    for (int i = 0; i < 4; ++i) {
+        out = PutEscaped(out, p[i], row);
+        crc = Crc16Update(crc, p[i]);
+    }
+    out = PutEscaped(out, static_cast<uint8_t>(crc >> 8), row);
+    out = PutEscaped(out, static_cast<uint8_t>(crc), row);
+    Emit(s, buffer, out);
+}
+
+void ZmdSendData(ZmdSession* s, const uint8_t* data, uint32_t length, uint8_t frameEnd)
+{
+    // Escaping can at most double the data; frame end, CRC and XON take at most 7 more.
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[2 * size_t{length} + 7]);
+    if (!buffer) {
+        return;
+    }
+    const EscapeRow& row = kEscapes[s->parser.escapeControl ? 1 : 0];
+    uint8_t* out = buffer.get();
+    uint16_t crc = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+        out = PutEscaped(out, data[i], row);
+        crc = Crc16Update(crc, data[i]);
+    }
+    *out++ = ZDLE;
+    *out++ = frameEnd;
+    crc = Crc16Update(crc, frameEnd);
+    out = PutEscaped(out, static_cast<uint8_t>(crc >> 8), row);
+    out = PutEscaped(out, static_cast<uint8_t>(crc), row);
+    if (frameEnd == ZCRCW) {
+        *out++ = XON;
+    }
+    Emit(s, buffer.get(), out);
+}
+
+void ZmdSendNak(ZmdSession* s)
+{
+    const uint8_t zero[4] = {};
+    ZmdSendHexHeader(s, ZNAK, zero);
+}
+
+void ZmdSendRpos(ZmdSession* s)
+{
+    if (s->parser.frameType != ZDATA || s->direction != ZMD_RECEIVING) {
+        return;
+    }
+    uint8_t p[4];
+    ZmdPutU32(p, s->offset);
+    ZmdSendHexHeader(s, ZRPOS, p);
+}
+
+bool ZmdCheckHeaderCrc(const ZmdSession* s)
+{
+    const ZmdParser& p = s->parser;
+    const uint32_t received =
+        (static_cast<uint32_t>(p.headerCrcBytes[0]) << 8) | p.headerCrcBytes[1];
+    return (p.headerCrc & 0xFFFF) == received;
+}
+
+bool ZmdCheckDataCrc(const ZmdSession* s)
+{
+    const ZmdParser& p = s->parser;
+    const uint32_t received = (static_cast<uint32_t>(p.dataCrcBytes[0]) << 8) | p.dataCrcBytes[1];
+    return (p.dataCrc & 0xFFFF) == received;
+}
+
+void ZmdProcessInput(ZmdSession* s, const uint8_t* data, uint32_t count)
+{
+    if (count > 0 && s->direction == ZMD_RECEIVING) {
+        s->silence = 0;
+    }
+    uint32_t i = 0;
+    while (i < count && s->direction != ZMD_IDLE) {
+        if (HandleByte(s, data[i])) {
+            ++i;
+        }
+    }
+}

@@ -1,0 +1,241 @@
+// Tests of the ZMODEM input parser: which inputs are accepted and what answer each draws.
+#include "Quillon/protocols/ZmodemEngine.h"
+#include "Quillon/protocols/ZmodemFraming.h"
+#include "core/support/ZmodemPipe.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using zmtest::Bytes;
+using zmtest::Concat;
+using zmtest::HexHeaderBytes;
+
+Bytes Ascii(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+// A hex ZFIN (type 08, P all zero, CRC 022d) with the given digits and line end.
+Bytes HexZfin(const std::string& digits, Bytes lineEnd)
+{
+    return Concat({{'*', '*', 0x18, 'B'}, Ascii(digits), lineEnd});
+}
+
+// A binary ZFIN in the given format; its CRC 02 2d needs no escaping.
+Bytes BinZfin(uint8_t format)
+{
+    return {'*', 0x18, format, 0x08, 0, 0, 0, 0, 0x02, 0x2D};
+}
+
+std::string Describe(const std::vector<zmtest::HexHeader>& headers)
+{
+    std::string text;
+    for (const auto& h : headers) {
+        text += "[" + std::to_string(h.type) + " " + std::to_string(h.value) + "]";
+    }
+    return text;
+}
+
+std::string Answer(uint8_t type, uint32_t value = 0)
+{
+    return "[" + std::to_string(type) + " " + std::to_string(value) + "]";
+}
+
+// A receiving session in a scratch folder; writes made while starting are forgotten.
+struct Receiver
+{
+    explicit Receiver(const zmtest::TempDir& dir)
+    {
+        EXPECT_EQ(1, ZmdStartReceive(&end.session, dir.Prefix().c_str(), L"in.bin", 1));
+        end.writes.clear();
+    }
+    // Takes a ZFILE so that the session receives data at offset 0.
+    void EnterData()
+    {
+        Bytes info = Ascii("in.bin");
+        info.push_back(0);
+        const Bytes rest = Ascii("100 0");
+        info.insert(info.end(), rest.begin(), rest.end());
+        end.Feed(Concat({HexHeaderBytes(ZFILE, 0x01080000), zmtest::SubpacketBytes(info, ZCRCW)}));
+        ASSERT_EQ(Answer(ZRPOS, 0), Describe(zmtest::HexHeaders(end.writes)));
+        end.writes.clear();
+    }
+    std::string Answers() const { return Describe(zmtest::HexHeaders(end.writes)); }
+
+    zmtest::ZmodemEnd end;
+};
+
+TEST(ZmodemParser, HeaderFormsAndTheAnswersTheyDraw)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes input;
+        std::string answers; // a receiver answers an accepted ZFIN with its own ZFIN
+    };
+    const Case cases[] = {
+        {"hex, CR 0x8A", HexZfin("0800000000022d", {0x0D, 0x8A}), Answer(ZFIN)},
+        {"hex, 0x8D 0x8A", HexZfin("0800000000022d", {0x8D, 0x8A}), Answer(ZFIN)},
+        {"hex, CR 0x0A", HexZfin("0800000000022d", {0x0D, 0x0A}), Answer(ZNAK)},
+        {"hex, no line end", HexZfin("0800000000022d", {'x'}), Answer(ZNAK)},
+        {"hex, upper-case digits", HexZfin("0800000000022D", {0x0D, 0x8A}), Answer(ZNAK)},
+        {"hex, bad CRC", HexZfin("0800000000022e", {0x0D, 0x8A}), Answer(ZNAK)},
+        {"hex, XON and XOFF inside",
+         Concat({{'*', '*', 0x18, 'B', '0', 0x11, '8'},
+                 Ascii("00000000"),
+                 {0x93},
+                 Ascii("022d"),
+                 {0x0D, 0x8A}}),
+         Answer(ZFIN)},
+        {"hex, after noise and extra pads",
+         Concat({Ascii("noise***"), HexZfin("", {}), Ascii("0800000000022d"), {0x0D, 0x8A}}),
+         Answer(ZFIN)},
+        {"binary format A", BinZfin('A'), Answer(ZFIN)},
+        {"binary format D", BinZfin('D'), Answer(ZFIN)},
+        {"binary format C", BinZfin('C'), Answer(ZNAK)},
+        {"unknown format E", BinZfin('E'), Answer(ZNAK)},
+        {"binary, bad CRC", {'*', 0x18, 'A', 0x08, 0, 0, 0, 0, 0x02, 0x2E}, Answer(ZNAK)},
+        {"binary, bad escape",
+         {'*', 0x18, 'A', 0x08, 0x18, 0x01, 0, 0, 0, 0x02, 0x2D},
+         Answer(ZNAK)},
+        {"no ZDLE after the pad", Ascii("*B0800000000022d"), Answer(ZNAK)},
+        {"frame type 19 is passed on and ignored", HexHeaderBytes(19, 0), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zmtest::TempDir dir;
+        Receiver rx(dir);
+        rx.end.Feed(c.input);
+        EXPECT_EQ(c.answers, rx.Answers());
+    }
+}
+
+TEST(ZmodemParser, DataSubpacketsWhileReceiving)
+{
+    const Bytes kilo = zmtest::RandomBytes(1024, 1);
+    Bytes tooLong = kilo;
+    tooLong.push_back(0x55);
+    Bytes badCrc = zmtest::SubpacketBytes(kilo, ZCRCW);
+    badCrc[badCrc.size() - 2] ^= 0x01; // the CRC's low byte (XON follows it)
+    const Bytes small = Ascii("0123456789");
+
+    struct Case
+    {
+        const char* what;
+        Bytes input;
+        std::string answers;
+    };
+    const Case cases[] = {
+        {"1024 bytes are accepted",
+         Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes(kilo, ZCRCW)}),
+         Answer(ZACK, 1024)},
+        {"a 1025th byte draws ZRPOS",
+         Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes(tooLong, ZCRCW)}),
+         Answer(ZRPOS, 0)},
+        {"a bad data CRC draws ZRPOS", Concat({zmtest::DataHeaderBytes(0), badCrc}),
+         Answer(ZRPOS, 0)},
+        {"ZCRCE asks no answer",
+         Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes(small, ZCRCE)}), ""},
+        {"ZCRCG then ZCRCW: one answer at the end",
+         Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes(small, ZCRCG),
+                 zmtest::SubpacketBytes(small, ZCRCW)}),
+         Answer(ZACK, 20)},
+        {"ZCRCQ then ZCRCW: an answer to each",
+         Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes(small, ZCRCQ),
+                 zmtest::SubpacketBytes(small, ZCRCW)}),
+         Answer(ZACK, 10) + Answer(ZACK, 20)},
+        {"an empty subpacket",
+         Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes({}, ZCRCW)}), Answer(ZACK, 0)},
+        {"data that starts with an escaped byte",
+         Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes({0x18, 'a'}, ZCRCW)}),
+         Answer(ZACK, 2)},
+        {"a second subpacket that starts with an escaped byte",
+         Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes(small, ZCRCG),
+                 zmtest::SubpacketBytes({0x11, 'b'}, ZCRCW)}),
+         Answer(ZACK, 12)},
+        {"escaped header with escape control",
+         Concat({zmtest::DataHeaderBytes(0, true), zmtest::SubpacketBytes(kilo, ZCRCW, true)}),
+         Answer(ZACK, 1024)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zmtest::TempDir dir;
+        Receiver rx(dir);
+        rx.EnterData();
+        rx.end.Feed(c.input);
+        EXPECT_EQ(c.answers, rx.Answers());
+    }
+}
+
+TEST(ZmodemParser, FlowControlBytesAreDroppedFromBinaryData)
+{
+    zmtest::TempDir dir;
+    Receiver rx(dir);
+    rx.EnterData();
+    const Bytes data = Ascii("payload bytes");
+    Bytes sub = zmtest::SubpacketBytes(data, ZCRCW);
+    // Unescaped XON and XOFF, in both parities, between data bytes and inside the CRC.
+    sub.insert(sub.begin() + 3, {0x11, 0x13});
+    sub.insert(sub.begin() + 8, {0x91, 0x93});
+    sub.insert(sub.end() - 2, 0x11);
+    rx.end.Feed(Concat({zmtest::DataHeaderBytes(0), sub, HexHeaderBytes(ZEOF, 13)}));
+    EXPECT_EQ(Answer(ZACK, 13) + Answer(ZRINIT, 0x23002800), rx.Answers());
+    EXPECT_EQ(data, zmtest::ReadFile(dir.Path() / "in.bin"));
+}
+
+TEST(ZmodemParser, RunsOfCanReportCancels)
+{
+    struct Case
+    {
+        const char* what;
+        int direction;
+        size_t cans;
+        bool resetAtFirst;
+        size_t cancels;
+    };
+    const Case cases[] = {
+        {"four CAN: nothing", ZMD_RECEIVING, 4, false, 0},
+        {"five CAN", ZMD_RECEIVING, 5, false, 1},
+        {"ten CAN: the fifth to the tenth", ZMD_RECEIVING, 10, false, 6},
+        {"ten CAN, reset at the first report", ZMD_RECEIVING, 10, true, 1},
+        {"five CAN while sending", ZMD_SENDING, 5, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zmtest::TempDir dir;
+        zmtest::ZmodemEnd end;
+        if (c.direction == ZMD_RECEIVING) {
+            ASSERT_EQ(1, ZmdStartReceive(&end.session, dir.Prefix().c_str(), L"in.bin", 1));
+        } else {
+            zmtest::WriteFile(dir.Path() / "out.bin", Ascii("x"));
+            ASSERT_EQ(1, ZmdStartSend(&end.session, dir.File(L"out.bin").c_str(), "out.bin"));
+        }
+        if (c.resetAtFirst) {
+            end.onEvent = [](zmtest::ZmodemEnd& e, int, int) { ZmdReset(&e.session); };
+        }
+        end.writes.clear();
+        // A valid header after the run shows whether input was still taken.
+        end.Feed(Concat({Bytes(c.cans, 0x18), HexHeaderBytes(ZFIN, 0)}));
+        const int cancel = c.direction == ZMD_SENDING ? FILETRANSFER_EVT_TX_CANCELED
+                                                      : FILETRANSFER_EVT_RX_CANCELED;
+        EXPECT_EQ(c.cancels, end.Count(cancel));
+        if (c.resetAtFirst) {
+            EXPECT_TRUE(end.writes.empty());
+        }
+    }
+}
+
+TEST(ZmodemParser, InputWhileIdleIsDroppedWithoutAnswer)
+{
+    zmtest::ZmodemEnd end;
+    end.Feed(Concat({HexHeaderBytes(ZRQINIT, 0), HexHeaderBytes(ZFIN, 0),
+                     Bytes{'*', '*', 0x18, 'B', 'z', 'z'}, Bytes(10, 0x18)}));
+    EXPECT_TRUE(end.writes.empty());
+    EXPECT_TRUE(end.events.empty());
+}
+
+} // namespace
