@@ -26,7 +26,8 @@ std::wstring ReadFileVersion()
     if (!GetFileVersionInfoW(path, 0, size, block.data())) {
         return L"";
     }
-    struct Translation {
+    struct Translation
+    {
         WORD language;
         WORD codePage;
     }* translations = nullptr;
