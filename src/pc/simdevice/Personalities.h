@@ -1,0 +1,10 @@
+// Personalities by name, as the stand-in cable library's settings and the device CLI give them.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+class IDevicePersonality;
+
+// "echo" (at any rate) or "echo@<baud>"; nullptr for a name that is not known.
+std::unique_ptr<IDevicePersonality> MakePersonality(std::string_view name);

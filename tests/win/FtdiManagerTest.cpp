@@ -1,0 +1,472 @@
+// Tests of the FTDI cable manager and cable link, against our stand-in ftd2xx.dll.
+#include "Quillon/link/win32/FtdiManager.h"
+#include "Quillon/link/win32/FtdiSerialInterface.h"
+#include "framework/ui/Prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Texts = std::vector<std::wstring>;
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+class CRecordingPrompts : public IPromptService
+{
+public:
+    int ShowMessage(HWND, const wchar_t* text, const wchar_t*, UINT) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_texts.emplace_back(text);
+        return IDOK;
+    }
+    Texts Take()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Texts texts;
+        texts.swap(m_texts);
+        return texts;
+    }
+
+private:
+    std::mutex m_mutex;
+    Texts m_texts;
+};
+
+// The stand-in library's own calls: settings and call counts.
+class CStubControl
+{
+public:
+    CStubControl()
+    {
+        HMODULE module =
+            LoadLibraryExW(L"ftd2xx.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
+        if (module != nullptr) {
+            m_configure = reinterpret_cast<ConfigureFn>(
+                reinterpret_cast<void (*)()>(GetProcAddress(module, "D2xxStub_Configure")));
+            m_callCount = reinterpret_cast<CallCountFn>(
+                reinterpret_cast<void (*)()>(GetProcAddress(module, "D2xxStub_CallCount")));
+        }
+    }
+    bool Ready() const { return m_configure != nullptr && m_callCount != nullptr; }
+    bool Configure(const char* settings) { return m_configure(settings) != 0; }
+    unsigned Calls(const char* entryPoint) { return m_callCount(entryPoint); }
+
+private:
+    typedef int(WINAPI* ConfigureFn)(const char*);
+    typedef unsigned(WINAPI* CallCountFn)(const char*);
+    ConfigureFn m_configure = nullptr;
+    CallCountFn m_callCount = nullptr;
+};
+
+class CSignalUser : public ISerialInterfaceUser
+{
+public:
+    void OnDataAvailable() override
+    {
+        m_thread = GetCurrentThreadId();
+        ++m_calls;
+    }
+    void OnSpareEvent() override {}
+
+    std::atomic<int> m_calls{0};
+    std::atomic<DWORD> m_thread{0};
+};
+
+class FtdiManagerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_stub.Ready()) << "ftd2xx.dll (the stand-in) must lie beside the test";
+        m_previous = SetPromptService(&m_prompts);
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        m_stub.Configure(""); // puts a hidden entry point back for the next case
+        SetPromptService(m_previous);
+    }
+
+    // A manager over the given cables, listed.
+    CFtdiManager& Manager(const char* settings)
+    {
+        m_manager.reset();
+        EXPECT_TRUE(m_stub.Configure(settings)) << settings;
+        m_manager = std::make_unique<CFtdiManager>();
+        m_manager->ListDevices();
+        return *m_manager;
+    }
+
+    static std::string Text(const BYTE* data, int size)
+    {
+        return std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+    }
+
+    int WriteText(ISerialInterface& link, const std::string& text)
+    {
+        return link.Write(reinterpret_cast<const BYTE*>(text.data()),
+                          static_cast<int>(text.size()));
+    }
+
+    std::string ReadText(ISerialInterface& link, int size)
+    {
+        std::vector<BYTE> buffer(static_cast<size_t>(size));
+        return Text(buffer.data(), link.Read(buffer.data(), size));
+    }
+
+    CStubControl m_stub;
+    CRecordingPrompts m_prompts;
+    IPromptService* m_previous = nullptr;
+    std::unique_ptr<CFtdiManager> m_manager;
+};
+
+TEST_F(FtdiManagerTest, NoCableListsNothing)
+{
+    CFtdiManager& manager = Manager("");
+    EXPECT_EQ(manager.ListDevices(), 0);
+    EXPECT_TRUE(manager.m_descriptions.empty());
+    EXPECT_TRUE(manager.m_serialNumbers.empty());
+    EXPECT_EQ(manager.m_openIndex, -1);
+    EXPECT_TRUE(m_prompts.Take().empty());
+}
+
+TEST_F(FtdiManagerTest, ListingNamesUnreadableTextsAndKeepsWithinTheBuffer)
+{
+    const std::string longDescription(70, 'D');
+    const std::string fullSerial(64, 'S'); // fills the buffer with no room for an ending
+    const std::string settings = "cable=Talvenex USB,TX0001,echo\n"
+                                 "cable=Hidden,TX0002,none,no-description\n"
+                                 "cable=Caf\xE9,TX0003,none,no-serial\n"
+                                 "cable=" +
+                                 longDescription + "," + fullSerial + ",none";
+    CFtdiManager& manager = Manager(settings.c_str());
+    EXPECT_EQ(manager.ListDevices(), 4);
+    const Texts descriptions(manager.m_descriptions.begin(), manager.m_descriptions.end());
+    const Texts serials(manager.m_serialNumbers.begin(), manager.m_serialNumbers.end());
+    EXPECT_EQ(descriptions,
+              (Texts{L"Talvenex USB", L"Unknown", L"Caf\u00E9", std::wstring(64, L'D')}));
+    EXPECT_EQ(serials, (Texts{L"TX0001", L"TX0002", L"", std::wstring(64, L'S')}));
+    EXPECT_EQ(std::wstring(manager.GetDeviceDescription(0)), L"Talvenex USB");
+    EXPECT_TRUE(m_prompts.Take().empty());
+}
+
+TEST_F(FtdiManagerTest, OpenRunsTheSequenceAndASecondOpenKeepsTheFirstCable)
+{
+    CFtdiManager& manager = Manager("cable=A,1,echo;cable=B,2,echo");
+    ASSERT_TRUE(manager.Open(0));
+    EXPECT_EQ(manager.m_openIndex, 0);
+    for (const char* step :
+         {"FT_Open", "FT_ResetDevice", "FT_SetDataCharacteristics", "FT_SetFlowControl", "FT_Purge",
+          "FT_SetTimeouts", "FT_SetEventNotification"}) {
+        EXPECT_EQ(m_stub.Calls(step), 1u) << step;
+    }
+    EXPECT_EQ(m_stub.Calls("FT_SetBaudRate"), 2u); // in the sequence and once more by Open
+
+    EXPECT_TRUE(manager.OpenDevice(1));
+    EXPECT_EQ(manager.m_openIndex, 0);
+    EXPECT_EQ(m_stub.Calls("FT_Open"), 1u);
+    EXPECT_EQ(m_stub.Calls("FT_OpenEx"), 0u);
+    EXPECT_EQ(m_stub.Calls("FT_SetBreakOff"), 0u);
+    EXPECT_TRUE(m_prompts.Take().empty());
+}
+
+TEST_F(FtdiManagerTest, FailedOpenLeavesTheManagerClosedAndTheNextOpenStartsAgain)
+{
+    struct Case
+    {
+        const char* fault;
+        const char* failingCall;
+        unsigned closes; // per attempt
+    };
+    const Case cases[] = {
+        {"open-fails", "FT_Open", 0},
+        {"fail=FT_ResetDevice", "FT_ResetDevice", 1},
+        {"fail=FT_SetBaudRate", "FT_SetBaudRate", 1},
+        {"fail=FT_SetDataCharacteristics", "FT_SetDataCharacteristics", 1},
+        {"fail=FT_SetFlowControl", "FT_SetFlowControl", 1},
+        {"fail=FT_Purge", "FT_Purge", 1},
+        {"fail=FT_SetTimeouts", "FT_SetTimeouts", 1},
+        {"fail=FT_SetEventNotification", "FT_SetEventNotification", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string settings = std::string("cable=A,1,echo,") + c.fault;
+        CFtdiManager& manager = Manager(settings.c_str());
+        EXPECT_FALSE(manager.Open(0));
+        EXPECT_EQ(manager.m_openIndex, -1);
+        EXPECT_FALSE(manager.Open(0));
+        EXPECT_EQ(manager.m_openIndex, -1);
+        // Both attempts began at FT_Open and got as far: the first one released the cable.
+        EXPECT_EQ(m_stub.Calls("FT_Open"), 2u);
+        EXPECT_EQ(m_stub.Calls(c.failingCall), 2u);
+        EXPECT_EQ(m_stub.Calls("FT_Close"), 2 * c.closes);
+        EXPECT_TRUE(m_prompts.Take().empty());
+    }
+}
+
+TEST_F(FtdiManagerTest, SetBaudRateCallsTheLibraryOnlyForAnOpenCableAndAPositiveRate)
+{
+    CFtdiManager& manager = Manager("cable=A,1,echo@115200");
+    ASSERT_TRUE(manager.Open(0));
+    CFtdiSerialInterface link(&manager);
+    const unsigned before = m_stub.Calls("FT_SetBaudRate");
+    EXPECT_EQ(link.SetBaudRate(0), 0);
+    EXPECT_EQ(link.SetBaudRate(-115200), 0);
+    EXPECT_EQ(m_stub.Calls("FT_SetBaudRate"), before);
+    EXPECT_EQ(link.SetBaudRate(115200), 115200);
+    EXPECT_EQ(m_stub.Calls("FT_SetBaudRate"), before + 1);
+
+    manager.Close();
+    EXPECT_EQ(link.SetBaudRate(115200), 0);
+    EXPECT_EQ(m_stub.Calls("FT_SetBaudRate"), before + 1);
+}
+
+TEST_F(FtdiManagerTest, BytesComeBackWithANotificationOnTheEventThread)
+{
+    CFtdiManager& manager = Manager("cable=A,1,echo@115200");
+    ASSERT_TRUE(manager.Open(0));
+    CFtdiSerialInterface link(&manager);
+    EXPECT_EQ(link.IsBluetooth(), 0);
+    CSignalUser user;
+    link.m_pUser = &user;
+
+    // At 19200 the device hears noise and says nothing: the read ends at its time-out.
+    EXPECT_EQ(WriteText(link, "lost"), 4);
+    EXPECT_EQ(ReadText(link, 4), "");
+
+    ASSERT_EQ(link.SetBaudRate(115200), 115200);
+    EXPECT_EQ(WriteText(link, "hello"), 5);
+    ASSERT_TRUE(WaitFor([&] { return user.m_calls.load() > 0; }));
+    EXPECT_NE(user.m_thread.load(), GetCurrentThreadId());
+    ASSERT_TRUE(WaitFor([&] { return link.BytesAvailable() == 5; }));
+    EXPECT_EQ(ReadText(link, 16), "hello"); // returns at the time-out with what came
+    EXPECT_EQ(link.BytesAvailable(), 0);
+    link.m_pUser = NULL;
+}
+
+TEST_F(FtdiManagerTest, WriteThatTheLibraryTakesInTwoCallsReturnsTheFullSize)
+{
+    CFtdiManager& manager = Manager("cable=A,1,echo,write-limit=64");
+    ASSERT_TRUE(manager.Open(0));
+    CFtdiSerialInterface link(&manager);
+    std::string data;
+    for (int i = 0; i < 100; ++i) {
+        data += static_cast<char>('0' + i % 10);
+    }
+    EXPECT_EQ(WriteText(link, data), 100);
+    EXPECT_EQ(m_stub.Calls("FT_Write"), 2u);
+    EXPECT_EQ(ReadText(link, 100), data);
+}
+
+TEST_F(FtdiManagerTest, WriteGivesUpAfterThreeCallsWithoutProgress)
+{
+    struct Case
+    {
+        const char* fault;
+        int written;
+        unsigned calls;
+    };
+    const Case cases[] = {
+        {"pull-after=40", 40, 1 + 3}, // 40 bytes, then three failing calls
+        {"write-limit=0", 0, 3},      // three calls that take nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string settings = std::string("cable=A,1,none,") + c.fault;
+        CFtdiManager& manager = Manager(settings.c_str());
+        ASSERT_TRUE(manager.Open(0));
+        CFtdiSerialInterface link(&manager);
+        EXPECT_EQ(WriteText(link, std::string(100, 'x')), c.written);
+        EXPECT_EQ(m_stub.Calls("FT_Write"), c.calls);
+    }
+
+    // A pulled cable reads nothing and raises no notification of its own.
+    CFtdiManager& manager = Manager("cable=A,1,echo,pull-after=4");
+    ASSERT_TRUE(manager.Open(0));
+    CFtdiSerialInterface link(&manager);
+    EXPECT_EQ(WriteText(link, "pulled"), 4);
+    EXPECT_EQ(ReadText(link, 4), "");
+    EXPECT_EQ(link.BytesAvailable(), 0);
+    EXPECT_EQ(link.SetBaudRate(115200), 0);
+}
+
+TEST_F(FtdiManagerTest, MissingEntryPointIsReportedOnceAtLoadAndOnEachLaterUse)
+{
+    struct Case
+    {
+        const char* missing;
+        std::function<void(CFtdiManager&)> use;
+        Texts shown;
+    };
+    const Case cases[] = {
+        {"FT_Purge",
+         [](CFtdiManager& manager) {
+             EXPECT_EQ(manager.ListDevices(), 1); // resolved before the gap
+             EXPECT_FALSE(manager.Open(0));
+             EXPECT_EQ(manager.m_openIndex, -1);
+             CFtdiSerialInterface link(&manager);
+             EXPECT_EQ(link.BytesAvailable(), 0); // resolved after the gap
+         },
+         {L"FT_Purge is not valid!", L"FT_GetQueueStatus is not valid!"}},
+        {"FT_Write",
+         [](CFtdiManager& manager) {
+             EXPECT_EQ(manager.ListDevices(), 0);
+             EXPECT_FALSE(manager.Open(0));
+             CFtdiSerialInterface link(&manager);
+             const BYTE data[3] = {1, 2, 3};
+             EXPECT_EQ(link.Write(data, 3), 0);
+         },
+         {L"FT_ListDevices is not valid!", L"FT_Open is not valid!", L"FT_Write is not valid!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        const std::string settings = std::string("cable=A,1,echo;missing=") + c.missing;
+        m_manager.reset();
+        ASSERT_TRUE(m_stub.Configure(settings.c_str()));
+        m_manager = std::make_unique<CFtdiManager>();
+        const std::string missing = c.missing;
+        EXPECT_EQ(m_prompts.Take(),
+                  Texts{L"Error: Can't Find " + std::wstring(missing.begin(), missing.end())});
+        c.use(*m_manager);
+        EXPECT_EQ(m_prompts.Take(), c.shown);
+        EXPECT_EQ(m_stub.Calls("FT_Open"), missing == "FT_Purge" ? 1u : 0u);
+    }
+}
+
+TEST_F(FtdiManagerTest, BothEventBitsCallModemStatusBeforeRxChar)
+{
+    class CRecorder : public IFtdiUser
+    {
+    public:
+        void OnRxChar() override { Add("rx"); }
+        void OnModemStatus() override { Add("modem"); }
+        std::vector<std::string> Calls()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_calls;
+        }
+
+    private:
+        void Add(const char* call)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_calls.emplace_back(call);
+        }
+        std::mutex m_mutex;
+        std::vector<std::string> m_calls;
+    };
+
+    CFtdiManager& manager = Manager("cable=A,1,echo,modem-events");
+    ASSERT_TRUE(manager.Open(0));
+    CFtdiSerialInterface link(&manager);
+    CRecorder recorder;
+    manager.m_pUser = &recorder;
+    EXPECT_EQ(WriteText(link, "x"), 1);
+    ASSERT_TRUE(WaitFor([&] { return recorder.Calls().size() >= 2; }));
+    const auto calls = recorder.Calls();
+    EXPECT_EQ(calls[0], "modem");
+    EXPECT_EQ(calls[1], "rx");
+    manager.m_pUser = nullptr;
+}
+
+TEST_F(FtdiManagerTest, DeletingALinkLeavesAnotherUserInPlace)
+{
+    CFtdiManager& manager = Manager("cable=A,1,echo");
+    auto first = std::make_unique<CFtdiSerialInterface>(&manager);
+    EXPECT_EQ(manager.m_pUser, static_cast<IFtdiUser*>(first.get()));
+    auto second = std::make_unique<CFtdiSerialInterface>(&manager);
+    IFtdiUser* current = second.get();
+    first.reset();
+    EXPECT_EQ(manager.m_pUser, current);
+    second.reset();
+    EXPECT_EQ(manager.m_pUser, nullptr);
+}
+
+// Clearing the link's listener, or deleting the link, returns only once a notification under way
+// on the event thread has returned: the listener (or link) may be deleted right after.
+TEST_F(FtdiManagerTest, DetachingWaitsForANotificationUnderWay)
+{
+    class CSlowUser : public ISerialInterfaceUser
+    {
+    public:
+        void OnDataAvailable() override
+        {
+            m_inside = true;
+            std::this_thread::sleep_for(50ms);
+            m_returned = true;
+        }
+        void OnSpareEvent() override {}
+        std::atomic<bool> m_inside{false};
+        std::atomic<bool> m_returned{false};
+    };
+
+    CFtdiManager& manager = Manager("cable=A,1,echo");
+    ASSERT_TRUE(manager.Open(0));
+    auto link = std::make_unique<CFtdiSerialInterface>(&manager);
+
+    CSlowUser first;
+    link->m_pUser = &first;
+    WriteText(*link, "a");
+    ASSERT_TRUE(WaitFor([&] { return first.m_inside.load(); }));
+    link->m_pUser = NULL;
+    EXPECT_TRUE(first.m_returned.load());
+
+    CSlowUser second;
+    link->m_pUser = &second;
+    WriteText(*link, "b");
+    ASSERT_TRUE(WaitFor([&] { return second.m_inside.load(); }));
+    link.reset();
+    EXPECT_TRUE(second.m_returned.load());
+    EXPECT_EQ(manager.m_pUser, nullptr);
+}
+
+TEST_F(FtdiManagerTest, ClosedCableRejectsTheLinkAndAReopenWatchesAgain)
+{
+    CFtdiManager& manager = Manager("cable=A,1,echo");
+    ASSERT_TRUE(manager.Open(0));
+    CFtdiSerialInterface link(&manager);
+    CSignalUser user;
+    link.m_pUser = &user;
+
+    manager.Close();
+    EXPECT_EQ(manager.m_openIndex, -1);
+    EXPECT_EQ(m_stub.Calls("FT_Close"), 1u);
+    manager.Close(); // nothing open: nothing happens
+    EXPECT_EQ(m_stub.Calls("FT_Close"), 1u);
+    EXPECT_EQ(WriteText(link, "abc"), 0);
+    EXPECT_EQ(ReadText(link, 3), "");
+    EXPECT_EQ(link.BytesAvailable(), 0);
+
+    ASSERT_EQ(manager.ListDevices(), 1);
+    ASSERT_TRUE(manager.Open(0));
+    EXPECT_EQ(WriteText(link, "abc"), 3);
+    ASSERT_TRUE(WaitFor([&] { return user.m_calls.load() > 0; }));
+    EXPECT_EQ(ReadText(link, 3), "abc");
+    link.m_pUser = NULL;
+    EXPECT_TRUE(m_prompts.Take().empty());
+}
+
+} // namespace
