@@ -1,7 +1,10 @@
-// The prompt service: real message boxes by default, replaceable by tests.
+// The prompt service: real message boxes and dialogs by default, replaceable by tests.
 #include "framework/ui/Prompt.h"
 
 #include <atomic>
+
+#include "framework/ui/Dialog.h"
+#include "framework/ui/FileDialog.h"
 
 namespace {
 
@@ -18,6 +21,16 @@ CRealPrompts g_realPrompts;
 std::atomic<IPromptService*> g_prompts{nullptr};
 
 } // namespace
+
+INT_PTR IPromptService::DoModal(CDialog& dialog)
+{
+    return dialog.RunModal();
+}
+
+INT_PTR IPromptService::DoFileDialog(CFileDialog& dialog)
+{
+    return dialog.RunModal();
+}
 
 IPromptService& Prompts()
 {

@@ -1,16 +1,25 @@
-// The one replaceable prompt service: message boxes (and, later, modal and file dialogs) go through
-// it, so that the program shows the real ones and tests answer them in-process and read their
-// texts.
+// The one replaceable prompt service: message boxes, modal dialogs and file dialogs go through it,
+// so that the program shows the real ones and tests answer them in-process and read their texts.
 #pragma once
 
 #include <windows.h>
 
+class CDialog;
+class CFileDialog;
+
+// Every operation runs on the user-interface thread unless it says otherwise.
 class IPromptService
 {
 public:
     virtual ~IPromptService() = default;
     // Shows a message box and returns the button pressed (IDOK, IDCANCEL, ...). Any thread.
     virtual int ShowMessage(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) = 0;
+    // Runs `dialog` modally and returns its result (-1 when it could not be created). The default
+    // runs the real dialog (CDialog::RunModal).
+    virtual INT_PTR DoModal(CDialog& dialog);
+    // Shows a file dialog: IDOK with the choice in its m_ofn, or IDCANCEL. The default shows the
+    // real one (CFileDialog::RunModal).
+    virtual INT_PTR DoFileDialog(CFileDialog& dialog);
 };
 
 // The service in force: the real one unless a test has installed its own.

@@ -1,0 +1,70 @@
+// The page table and factory. A page joins the wizard by giving its row a creator,
+// e.g. &CreatePage<CSubWelcomeDlg>.
+#include "Quillon/wizard/WizardPages.h"
+
+#include "Quillon/wizard/WizardSubDialog.h"
+
+namespace {
+
+const WizardPageEntry g_wizardPages[] = {
+    {"CSubWelcomeDlg", "SubWelcomeDlg", 131, nullptr},
+    {"CSubSelectInterfaceDlg", "SubSelectInterfaceDlg", 132, nullptr},
+    {"SubIpodCableSelectDlg", "SubIpodCableSelectDlg", 133, nullptr},
+    {"CSubIpodCableConnectingDlg", "SubIpodCableConnectingDlg", 134, nullptr},
+    {"CSubLegacyConnectedDlg", "SubLegacyConnectedDlg", 135, nullptr},
+    {"CSubLegacySelectFileDlg", "SubLegacySelectFileDlg", 136, nullptr},
+    {"CSubLegacyFlashingDlg", "SubLegacyFlashingDlg", 137, nullptr},
+    {"CSubLegacyWaitRebootDlg", "SubLegacyWaitRebootDlg", 138, nullptr},
+    {"CSubLegacyConfigureDlg", "SubLegacyConfigureDlg", 139, nullptr},
+    {"CSubLegacyFlashFailedDlg", "SubLegacyFlashFailedDlg", 140, nullptr},
+    {"CSubSdCardConfigDlg", "SubSdCardConfigDlg", 141, nullptr},
+    {"CSubSdCardConfigure", "SubSdCardConfigure", 142, nullptr},
+    {"CSubSdCardSavedDlg", "SubSdCardSavedDlg", 156, nullptr},
+    {"CSubZavConnectingDlg", "SubZavConnectingDlg", 144, nullptr},
+    {"CSubZavConnectedDlg", "SubZavConnectedDlg", 145, nullptr},
+    {"CSubZavSelectFileDlg", "SubZavSelectFileDlg", 146, nullptr},
+    {"CSubZavFlashingDlg", "SubZavFlashingDlg", 147, nullptr},
+    {"CSubZavFlashFailedDlg", "SubZavFlashFailedDlg", 148, nullptr},
+    {"CSubZavFlashSuccessDlg", "SubZavFlashSuccessDlg", 149, nullptr},
+    {"CSubZavFlashParrotSuccessDlg", "SubZavFlashParrotSuccessDlg", 150, nullptr},
+    {"CSubZavConfigureDlg", "SubZavConfigureDlg", 152, nullptr},
+    {"CSubBluetoothAPIConnectDlg", "SubBluetoothAPIConnectDlg", 155, nullptr},
+    {"CSubBluetoothSelectInterfaceDlg", "SubBluetoothSelectInterfaceDlg", 151, nullptr},
+    {"CSubBluetoothSelectDeviceDlg", "SubBluetoothSelectDeviceDlg", 58112, nullptr},
+    {"CSubBluetoothDisconnectedDlg", "SubBluetoothDisconnectedDlg", 154, nullptr},
+};
+
+} // namespace
+
+std::span<const WizardPageEntry> WizardPageTable()
+{
+    return g_wizardPages;
+}
+
+void CreateWizardPages(std::vector<CWizardSubDialog*>* pages, IWizardDialogController* controller,
+                       CWnd* parent, std::span<const WizardPageEntry> table)
+{
+    for (const WizardPageEntry& entry : table) {
+        if (entry.create == nullptr) {
+            continue;
+        }
+        CWizardSubDialog* page = entry.create();
+        page->m_pController = controller;
+        page->Create(entry.templateId, parent);
+        pages->push_back(page);
+    }
+}
+
+void CreateWizardPages(std::vector<CWizardSubDialog*>* pages, IWizardDialogController* controller,
+                       CWnd* parent)
+{
+    CreateWizardPages(pages, controller, parent, WizardPageTable());
+}
+
+void DeleteWizardPages(std::vector<CWizardSubDialog*>* pages)
+{
+    for (CWizardSubDialog* page : *pages) {
+        delete page;
+    }
+    pages->clear();
+}

@@ -1,0 +1,49 @@
+// CWinApp: the one application object, its start-up entry and the module's resources.
+#pragma once
+
+#include <windows.h>
+
+#include "framework/core/CString.h"
+
+class CWnd;
+
+// Derive from it once and define that object in static storage; AfxWinMain runs it.
+class CWinApp
+{
+public:
+    CWinApp();
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+    virtual ~CWinApp();
+
+    // The program's start-up, on the user-interface thread. TRUE runs the message loop (Run);
+    // FALSE ends the program at once (after ExitInstance).
+    virtual BOOL InitInstance();
+    // The message loop until WM_QUIT; returns ExitInstance's code.
+    virtual int Run();
+    // The program's exit code.
+    virtual int ExitInstance();
+
+    // The registry key under which settings would be kept; the setting is only recorded.
+    void SetRegistryKey(const wchar_t* key) { m_registryKey = key; }
+    const CString& GetRegistryKey() const { return m_registryKey; }
+
+    HINSTANCE m_hInstance;
+    CWnd* m_pMainWnd = nullptr;
+
+private:
+    CString m_registryKey;
+};
+
+// Runs `app`: InitInstance, then Run or ExitInstance. The program's wWinMain calls it.
+int AfxWinMain(CWinApp& app, HINSTANCE instance);
+
+CWinApp* AfxGetApp();
+// The module whose resources the program uses (the program's own).
+HINSTANCE AfxGetInstanceHandle();
+CWnd* AfxGetMainWnd();
+// String resource `id` of the program's module; empty when there is none.
+CString AfxLoadString(UINT id);
+// The framework's ActiveX control container: the program hosts no ActiveX controls (the Bluetooth
+// kit is used through plain COM), so there is nothing to set up.
+void AfxEnableControlContainer();

@@ -1,0 +1,101 @@
+// The program's resources: templates, string, icons, banner, animation and sounds load as used.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <mmsystem.h>
+
+#include <cstring>
+
+#include "Quillon/res/resource.h"
+#include "Quillon/wizard/QuillonApp.h"
+#include "framework/ui/Dialog.h"
+#include "framework/ui/WinApp.h"
+#include "win/support/WinTestHarness.h"
+
+namespace {
+
+std::pair<const BYTE*, DWORD> Raw(const wchar_t* type, int id)
+{
+    HINSTANCE module = AfxGetInstanceHandle();
+    HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(id), type);
+    if (found == nullptr) {
+        return {nullptr, 0};
+    }
+    return {static_cast<const BYTE*>(::LockResource(::LoadResource(module, found))),
+            ::SizeofResource(module, found)};
+}
+
+TEST(ResourcesTest, DialogTemplatesAndTheAboutString)
+{
+    for (int id : {IDD_ABOUTBOX, IDD_QUILLON_DIALOG, IDD_EMPTY_PAGE, IDD_ENTER_PIN}) {
+        EXPECT_NE(Raw(RT_DIALOG, id).first, nullptr) << "template " << id;
+    }
+    EXPECT_STREQ(AfxLoadString(IDS_ABOUTBOX).GetString(), L"&About Quillon...");
+    EXPECT_TRUE(AfxLoadString(4711).IsEmpty());
+}
+
+TEST(ResourcesTest, IconsComeIn16_32And48Pixels)
+{
+    for (int id : {IDI_INVALID_FILE, IDI_FILE_WARNING, IDR_MAINFRAME}) {
+        for (int size : {16, 32, 48}) {
+            HICON icon = static_cast<HICON>(::LoadImageW(
+                AfxGetInstanceHandle(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
+            ASSERT_NE(icon, nullptr) << "icon " << id << " at " << size;
+            ICONINFO info = {};
+            ASSERT_TRUE(::GetIconInfo(icon, &info));
+            BITMAP bitmap = {};
+            ::GetObjectW(info.hbmColor, sizeof(bitmap), &bitmap);
+            EXPECT_EQ(bitmap.bmWidth, size) << "icon " << id;
+            ::DeleteObject(info.hbmColor);
+            ::DeleteObject(info.hbmMask);
+            ::DestroyIcon(icon);
+        }
+    }
+}
+
+// The static centres the banner: it must cover the control, made for the wider of the two
+// dialog fonts (Windows' Tahoma, 6 pixels a base unit, and Wine's, 7).
+TEST(ResourcesTest, BannerCoversTheFramesBannerControl)
+{
+    HBITMAP banner = ::LoadBitmapW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDB_BANNER));
+    ASSERT_NE(banner, nullptr);
+    BITMAP bitmap = {};
+    ::GetObjectW(banner, sizeof(bitmap), &bitmap);
+    ::DeleteObject(banner);
+
+    CDialog frame(IDD_QUILLON_DIALOG);
+    ASSERT_TRUE(frame.Create(IDD_QUILLON_DIALOG));
+    RECT area = {};
+    ::GetClientRect(::GetDlgItem(frame.m_hWnd, IDC_BANNER), &area);
+    frame.DestroyWindow();
+    EXPECT_GE(bitmap.bmWidth, area.right);
+    EXPECT_LE(bitmap.bmWidth, area.right * 7 / 6 + 2);
+    EXPECT_GE(bitmap.bmHeight, area.bottom);
+    EXPECT_LE(bitmap.bmHeight, area.bottom + 2);
+}
+
+TEST(ResourcesTest, AnimationAndSoundsAreWellFormed)
+{
+    auto [gif, gifSize] = Raw(L"GIF", IDR_BUSY_GIF);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_GT(gifSize, 13u);
+    EXPECT_EQ(std::memcmp(gif, "GIF89a", 6), 0);
+    EXPECT_EQ(gif[gifSize - 1], 0x3B); // trailer
+
+    for (int id : {IDR_WAVE_UPDATE_DONE, IDR_WAVE_BLUETOOTH_DROP, IDR_WAVE_UPDATE_FAILED}) {
+        auto [wave, size] = Raw(L"WAVE", id);
+        ASSERT_NE(wave, nullptr) << "sound " << id;
+        ASSERT_GT(size, 44u);
+        EXPECT_EQ(std::memcmp(wave, "RIFF", 4), 0);
+        EXPECT_EQ(std::memcmp(wave + 8, "WAVE", 4), 0);
+        DWORD riffLength = 0;
+        std::memcpy(&riffLength, wave + 4, 4);
+        EXPECT_EQ(riffLength + 8, size) << "sound " << id;
+        // Asynchronous: returns at once, with or without a sound device.
+        theApp.PlayWaveResource(id);
+    }
+    ::PlaySoundW(nullptr, nullptr, 0);
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+// Windowed-test harness: message pumping with deadlines, scripted modal runs, keys, screenshots.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+class CDialog;
+
+// Handles the messages queued for this thread, through PreTranslateMessage as the program's
+// loops do.
+void PumpMessages();
+// Pumps until `condition` holds or `timeoutMs` has passed; returns the condition's last value.
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// Pumps for `ms` milliseconds: for checking that something does not happen.
+void PumpFor(int ms);
+
+// Runs `dialog` modally for real (CDialog::RunModal); `script` runs inside its message loop
+// once the window exists and usually ends the dialog, directly or through the messages it sends.
+// A run still open after `timeoutMs` is ended with -1 and the test fails.
+INT_PTR RunModalScripted(CDialog& dialog, std::function<void(CDialog&)> script,
+                         int timeoutMs = 10000);
+
+// A key pressed and released on `window` (which gets the focus), posted and pumped through the
+// message loop's PreTranslateMessage, so the dialog manager handles it as it does a real key.
+void PressKey(HWND window, UINT virtualKey);
+// Types `text` into `window` as WM_CHAR messages.
+void TypeText(HWND window, const wchar_t* text);
+
+std::wstring WindowText(HWND window);
+bool IsMenuCommandGrayed(HMENU menu, UINT command);
+
+// Saves what `window` shows as <build folder>/screenshots/<name>.png; returns the path, empty on
+// failure.
+std::wstring SaveScreenshot(HWND window, const wchar_t* name);
