@@ -161,16 +161,14 @@ TEST_F(ZmodemTransfer, ZfileCarriesNameSizeAndOctalModificationTime)
     ASSERT_GE(pipe.a.writes.size(), 3u);
     ASSERT_EQ(ZFILE, zmtest::ParseHexHeader(pipe.a.writes[1])->type);
     EXPECT_EQ(0x01080000u, zmtest::ParseHexHeader(pipe.a.writes[1])->value);
-    const Bytes& sub = pipe.a.writes[2];
-    ASSERT_GE(sub.size(), 5u);
-    const std::string info(sub.begin(), sub.end() - 5); // ZDLE 'k', CRC, XON
     const auto written = std::filesystem::last_write_time(dir.Path() / "out.bin");
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::file_clock::to_sys(written).time_since_epoch());
     char time[16];
     std::snprintf(time, sizeof time, "%llo", static_cast<unsigned long long>(seconds.count()));
-    EXPECT_EQ(std::string("remote.bin") + '\0' + "10 " + time, info);
-    EXPECT_EQ(ZCRCW, sub[sub.size() - 4]);
+    // Compared as whole subpackets: a CRC byte may need escaping, so its length varies.
+    const std::string info = std::string("remote.bin") + '\0' + "10 " + time;
+    EXPECT_EQ(zmtest::SubpacketBytes(Bytes(info.begin(), info.end()), ZCRCW), pipe.a.writes[2]);
     EXPECT_TRUE(pipe.a.Has(FILETRANSFER_EVT_TX_SIZE));
     EXPECT_TRUE(pipe.a.Has(FILETRANSFER_EVT_TX_DATE));
 }
