@@ -1,4 +1,5 @@
 // Tests of the memory link and the virtual device skeleton.
+#include "core/support/ZmodemPipe.h"
 #include "simdevice/EchoPersonality.h"
 #include "simdevice/LinkDevice.h"
 #include "simdevice/MemoryLink.h"
@@ -149,6 +150,49 @@ TEST(InMemoryLink, ReadsReturnWhenTheBufferIsFullOrAfterTheTimeOut)
     EXPECT_EQ(ReadAll(link, got, 4), 4);
     EXPECT_EQ(got, B("abab"));
     sender.join();
+}
+
+// Paced at 115200 baud (11520 bytes a second) with 16 ms latency: 576 bytes take 50 ms on the
+// line, and a second write waits for the first.
+TEST(InMemoryLink, PacedBytesArriveNoSoonerThanTheLineCarriesThem)
+{
+    CMemoryLink link;
+    CRecordingDevice device;
+    link.AttachDevice(&device);
+    link.SetBaudRate(115200);
+    link.SetPacing(true, 16);
+    const Bytes block = zmtest::RandomBytes(576, 3);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(link.Write(block.data(), 576), 576);
+    ASSERT_EQ(link.Write(block.data(), 576), 576);
+    auto heardBytes = [&] {
+        size_t n = 0;
+        for (const auto& h : device.HeardSoFar()) {
+            n += h.bytes.size();
+        }
+        return n;
+    };
+    ASSERT_TRUE(WaitFor([&] { return heardBytes() == 1152; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 116ms);
+    Bytes heard;
+    for (const auto& h : device.HeardSoFar()) {
+        heard.insert(heard.end(), h.bytes.begin(), h.bytes.end());
+        EXPECT_EQ(h.baud, 115200);
+    }
+    EXPECT_GT(device.HeardSoFar().size(), 2u); // in pieces, as they arrive
+    Bytes twice = block;
+    twice.insert(twice.end(), block.begin(), block.end());
+    EXPECT_EQ(heard, twice);
+
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(link.SendToProgram(block.data(), 576));
+    EXPECT_EQ(link.BytesAvailable(), 0);
+    link.SetReadTimeout(-1);
+    Bytes got;
+    EXPECT_EQ(ReadAll(link, got, 576), 576);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 66ms);
+    EXPECT_EQ(got, block);
+    link.AttachDevice(nullptr);
 }
 
 TEST(InMemoryLink, ListenerIsNotifiedOnTheLinksOwnThread)

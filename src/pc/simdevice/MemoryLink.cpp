@@ -4,6 +4,7 @@
 #include "simdevice/LinkDevice.h"
 
 #include <algorithm>
+#include <optional>
 
 CMemoryLink::CMemoryLink()
 {
@@ -58,7 +59,7 @@ int CMemoryLink::Write(const BYTE* buffer, int size)
         if (m_cut) {
             return 0;
         }
-        m_toDevice.push_back(Segment{m_baud, std::vector<BYTE>(buffer, buffer + size)});
+        m_toDevice.push_back(Segment{m_baud, Launch(buffer, size, m_toDeviceBusy)});
     }
     m_wake.notify_all();
     return size;
@@ -78,6 +79,39 @@ void CMemoryLink::SetReadTimeout(int milliseconds)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_readTimeout = std::chrono::milliseconds(milliseconds);
+}
+
+void CMemoryLink::SetPacing(bool paced, int latencyMs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_paced = paced;
+    m_latency = std::chrono::milliseconds(paced ? latencyMs : 0);
+}
+
+CMemoryLink::Flight CMemoryLink::Launch(const BYTE* data, int size,
+                                        Clock::time_point& busyUntil) const
+{
+    Flight flight{std::vector<BYTE>(data, data + size), Clock::now()};
+    if (m_paced && m_baud > 0) {
+        flight.byteTime = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(10.0 / m_baud));
+        const Clock::time_point start = std::max(flight.firstArrival, busyUntil);
+        flight.firstArrival = start + flight.byteTime + m_latency;
+        busyUntil = start + flight.byteTime * size;
+    }
+    return flight;
+}
+
+size_t CMemoryLink::Arrived(const Flight& flight, Clock::time_point now)
+{
+    if (now < flight.firstArrival) {
+        return 0;
+    }
+    if (flight.byteTime.count() == 0) {
+        return flight.bytes.size();
+    }
+    const auto after = static_cast<size_t>((now - flight.firstArrival) / flight.byteTime) + 1;
+    return std::min(after, flight.bytes.size());
 }
 
 void CMemoryLink::AttachDevice(ILinkDevice* device)
@@ -105,8 +139,13 @@ bool CMemoryLink::SendToProgram(const BYTE* data, int size)
         if (size <= 0) {
             return true;
         }
-        m_toProgram.insert(m_toProgram.end(), data, data + size);
-        m_notifyPending = true;
+        Flight flight = Launch(data, size, m_toProgramBusy);
+        if (flight.byteTime.count() == 0) {
+            m_toProgram.insert(m_toProgram.end(), data, data + size);
+            m_notifyPending = true;
+        } else {
+            m_fromDevice.push_back(std::move(flight));
+        }
     }
     m_received.notify_all();
     m_wake.notify_all();
@@ -120,6 +159,7 @@ void CMemoryLink::Cut()
         m_cut = true;
         m_toProgram.clear();
         m_toDevice.clear();
+        m_fromDevice.clear();
         m_notifyPending = false;
     }
     m_received.notify_all();
@@ -136,21 +176,46 @@ void CMemoryLink::DeliveryLoop()
     std::unique_lock<std::mutex> lock(m_mutex);
     m_deliveryId = std::this_thread::get_id();
     for (;;) {
-        m_wake.wait(lock, [&] { return m_stop || !m_toDevice.empty() || m_notifyPending; });
         if (m_stop) {
             return;
         }
+        const Clock::time_point now = Clock::now();
+        // Paced bytes from the device become readable as they arrive.
+        while (!m_fromDevice.empty()) {
+            Flight& flight = m_fromDevice.front();
+            const size_t arrived = Arrived(flight, now);
+            if (arrived > flight.delivered) {
+                m_toProgram.insert(m_toProgram.end(), flight.bytes.begin() + flight.delivered,
+                                   flight.bytes.begin() + arrived);
+                flight.delivered = arrived;
+                m_notifyPending = true;
+                m_received.notify_all();
+            }
+            if (flight.delivered < flight.bytes.size()) {
+                break;
+            }
+            m_fromDevice.pop_front();
+        }
         while (!m_toDevice.empty()) {
-            Segment segment = std::move(m_toDevice.front());
-            m_toDevice.pop_front();
+            Segment& segment = m_toDevice.front();
+            const size_t arrived = Arrived(segment.flight, now);
+            if (arrived == segment.flight.delivered) {
+                break;
+            }
+            const std::vector<BYTE> part(segment.flight.bytes.begin() + segment.flight.delivered,
+                                         segment.flight.bytes.begin() + arrived);
+            const int baud = segment.baud;
+            segment.flight.delivered = arrived;
+            if (arrived == segment.flight.bytes.size()) {
+                m_toDevice.pop_front();
+            }
             ILinkDevice* device = m_device;
             if (device == nullptr) {
                 continue; // nothing at the other end: the bytes are lost, as on an open line
             }
             m_inDevice = true;
             lock.unlock();
-            device->OnLineBytes(segment.bytes.data(), static_cast<int>(segment.bytes.size()),
-                                segment.baud);
+            device->OnLineBytes(part.data(), static_cast<int>(part.size()), baud);
             lock.lock();
             m_inDevice = false;
             m_idle.notify_all();
@@ -160,6 +225,26 @@ void CMemoryLink::DeliveryLoop()
             lock.unlock();
             m_pUser.Notify([](ISerialInterfaceUser* user) { user->OnDataAvailable(); });
             lock.lock();
+            continue;
+        }
+        if (m_stop) {
+            return;
+        }
+        // Sleep until the next paced byte is due (at least a millisecond, so that paced bytes go
+        // in small batches), or until there is new work.
+        std::optional<Clock::time_point> next;
+        for (const Flight* flight : {m_fromDevice.empty() ? nullptr : &m_fromDevice.front(),
+                                     m_toDevice.empty() ? nullptr : &m_toDevice.front().flight}) {
+            if (flight != nullptr) {
+                const Clock::time_point due =
+                    flight->firstArrival + flight->byteTime * static_cast<long>(flight->delivered);
+                next = next ? std::min(*next, due) : due;
+            }
+        }
+        if (!next) {
+            m_wake.wait(lock);
+        } else if (*next > now) {
+            m_wake.wait_until(lock, std::max(*next, now + std::chrono::milliseconds(1)));
         }
     }
 }

@@ -40,6 +40,10 @@ public:
     // How long a Read waits for a full buffer: the cable's 100 ms unless set; negative waits until
     // the buffer is full or the link is cut.
     void SetReadTimeout(int milliseconds);
+    // Paces both directions as a serial line at the rate SetBaudRate set, ten bits a byte (8N1):
+    // each direction's bytes leave one after another and each arrives `latencyMs` after its last
+    // bit. Off by default, and while no rate is set: bytes then arrive at once.
+    void SetPacing(bool paced, int latencyMs = 0);
 
     // The device's side. Attaching replaces the device; nullptr detaches. Returns once a delivery
     // to the previous device under way has ended (unless called from inside that delivery).
@@ -53,11 +57,24 @@ public:
     bool IsCut() const;
 
 private:
+    using Clock = std::chrono::steady_clock;
+    // Bytes on their way: byte i arrives at firstArrival + i * byteTime.
+    struct Flight
+    {
+        std::vector<BYTE> bytes;
+        Clock::time_point firstArrival;
+        Clock::duration byteTime{0};
+        size_t delivered = 0;
+    };
     struct Segment
     {
         int baud;
-        std::vector<BYTE> bytes;
+        Flight flight;
     };
+
+    // Under m_mutex: the flight of `data` leaving now on a direction busy until `busyUntil`.
+    Flight Launch(const BYTE* data, int size, Clock::time_point& busyUntil) const;
+    static size_t Arrived(const Flight& flight, Clock::time_point now);
 
     void DeliveryLoop();
 
@@ -74,6 +91,11 @@ private:
     bool m_stop = false;
     int m_baud = 0;
     std::chrono::milliseconds m_readTimeout{100};
+    bool m_paced = false;
+    Clock::duration m_latency{0};
+    Clock::time_point m_toDeviceBusy;
+    Clock::time_point m_toProgramBusy;
+    std::deque<Flight> m_fromDevice; // paced bytes for the program, not yet arrived
     std::recursive_mutex m_userLock; // guards m_pUser against a notification under way
     std::thread::id m_deliveryId;
     std::thread m_thread;

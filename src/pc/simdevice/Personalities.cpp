@@ -1,7 +1,10 @@
 // Personalities by name, as the stand-in cable library's settings and the device CLI give them.
 #include "simdevice/Personalities.h"
 
+#include "simdevice/BootloaderPersonality.h"
 #include "simdevice/EchoPersonality.h"
+#include "simdevice/LegacyPersonality.h"
+#include "simdevice/ZavPersonality.h"
 
 #include <charconv>
 
@@ -25,6 +28,18 @@ bool SplitRate(std::string_view name, std::string_view& kind, int& baud)
 
 std::unique_ptr<IDevicePersonality> MakePersonality(std::string_view name)
 {
+    // The legacy device speaks 19200 baud only; its options follow the name after ':'.
+    if (name == "legacy" || name.starts_with("legacy:")) {
+        return MakeLegacyPersonality(name.substr(name.size() > 6 ? 7 : 6));
+    }
+    // The Zav device speaks 115200 baud only; its options follow the name after ':'.
+    if (name == "zav" || name.starts_with("zav:")) {
+        return MakeZavPersonality(name.substr(name.size() > 3 ? 4 : 3));
+    }
+    // The bootloader console switches its rate itself (19200, then 115200).
+    if (name == "bootloader" || name.starts_with("bootloader:")) {
+        return MakeBootloaderPersonality(name.substr(name.size() > 10 ? 11 : 10));
+    }
     std::string_view kind;
     int baud = 0;
     if (!SplitRate(name, kind, baud)) {

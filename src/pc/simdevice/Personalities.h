@@ -6,5 +6,8 @@
 
 class IDevicePersonality;
 
-// "echo" (at any rate) or "echo@<baud>"; nullptr for a name that is not known.
+// "echo" (at any rate) or "echo@<baud>"; "legacy" or "legacy:<options>" (ParseLegacyOptions in
+// LegacyPersonality.h); "bootloader" or "bootloader:<options>" (ParseBootloaderOptions in
+// BootloaderPersonality.h); "zav" or "zav:<options>" (ParseZavOptions in ZavPersonality.h);
+// nullptr for a name that is not known.
 std::unique_ptr<IDevicePersonality> MakePersonality(std::string_view name);

@@ -1,0 +1,362 @@
+// The bootloader console flasher: updates a legacy device's software through the text console of
+// its bootloader, on a worker thread of its own.
+#include "Quillon/protocols/BootstrapFlash.h"
+
+#include "Quillon/link/SerialInterface.h"
+#include "framework/core/WideFile.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// Bytes no console line and no iPod-protocol frame starts with, so that a device running its
+// application can tell them apart from its own traffic.
+const BYTE kBootstrapWakeSequence[16] = {0x1B, 0x1B, 0x1B, 0x1B, 0x1B, 0x1B, 0x1B, 0x1B,
+                                         0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+
+namespace {
+
+const char* const kDefaultAccessWord = "kolpa";
+constexpr size_t kAccessWordLimit = 64;
+
+const char* const kLineEnds = "\r\n\r\n";
+const char* const kBreakInLine = "dddddddd\r\n";
+const char* const kEchoOffLine = "echo off\r\n";
+const char* const kBaudLine = "baud 115200\r\n";
+const char* const kFlashLine = "flash -uart\r\n";
+const char* const kResetLine = "reset\r\n";
+
+} // namespace
+
+std::string BootstrapAccessWordFrom(const char* setting)
+{
+    if (setting == nullptr) {
+        return kDefaultAccessWord;
+    }
+    const size_t length = std::strlen(setting);
+    if (length == 0 || length > kAccessWordLimit) {
+        return kDefaultAccessWord;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(setting[i]);
+        if (c < 0x20 || c > 0x7E) {
+            return kDefaultAccessWord;
+        }
+    }
+    return setting;
+}
+
+const std::string& BootstrapAccessWord()
+{
+    static const std::string word =
+        BootstrapAccessWordFrom(std::getenv(kBootstrapAccessWordSetting));
+    return word;
+}
+
+CBootstrapFlash::CBootstrapFlash(IBootstrapFlashUser* user) : m_pUser(user)
+{
+    // The owner's thread holds the gate while no worker runs.
+    m_threadGate.Lock();
+}
+
+CBootstrapFlash::~CBootstrapFlash()
+{
+    Stop();
+}
+
+void CBootstrapFlash::Start(ISerialInterface* link, const CString& imagePath)
+{
+    if (m_pThread != nullptr) {
+        return;
+    }
+    m_pLink = link;
+    m_imagePath = imagePath;
+    if (link != nullptr) {
+        link->m_pUser = this;
+    }
+    m_threadGate.Unlock();
+    m_running = true;
+    m_started.ResetEvent();
+    // Kept after its end, so that Stop can wait for the thread itself and not just the gate.
+    m_pThread = AfxBeginThread(&CBootstrapFlash::FlashThread, this, THREAD_PRIORITY_NORMAL, 0,
+                               CREATE_SUSPENDED);
+    if (m_pThread == nullptr) {
+        m_running = false;
+        if (link != nullptr && link->m_pUser == this) {
+            link->m_pUser = nullptr;
+        }
+        m_threadGate.Lock();
+        return;
+    }
+    m_pThread->m_bAutoDelete = false;
+    m_pThread->ResumeThread();
+    // A Stop right after Start must find the worker holding the gate, or it would return while
+    // the worker is still starting.
+    m_started.Lock();
+}
+
+void CBootstrapFlash::Stop()
+{
+    if (m_pThread == nullptr) {
+        return;
+    }
+    if (m_pLink != nullptr) {
+        m_pLink->m_pUser = nullptr;
+    }
+    m_running = false;
+    m_hWakeEvent.SetEvent();
+    m_threadGate.Lock(); // the worker has ended its run once it lets go
+    m_pThread->Wait();
+    delete m_pThread;
+    m_pThread = nullptr;
+}
+
+UINT CBootstrapFlash::FlashThread(void* flasher)
+{
+    auto* self = static_cast<CBootstrapFlash*>(flasher);
+    self->m_threadGate.Lock();
+    self->m_started.SetEvent();
+    if (self->Run() && self->m_running) {
+        self->Write(kResetLine);
+    }
+    self->m_threadGate.Unlock();
+    return 0;
+}
+
+bool CBootstrapFlash::Run()
+{
+    m_pUser->OnStage(kFlashStageBegun);
+    bool ok = WakeAndLogin();
+    if (ok && m_running) {
+        m_pUser->OnStage(kFlashStageLoggedIn);
+        ok = EchoOff();
+    }
+    if (!ok && m_running) {
+        ok = BreakIn(); // echo stays on from here
+    }
+    if (!ok && m_running) {
+        ok = WakeAndLogin();
+    }
+    if (!ok) {
+        // Also when stopped: the console was not reached.
+        m_pUser->OnFailed(kFlashFailedNoConsole);
+        return true;
+    }
+    if (!m_running) {
+        return false;
+    }
+    m_pUser->OnStage(kFlashStageBaudChange);
+    if (!SetConsoleBaud()) {
+        m_pUser->OnFailed(kFlashFailedBaud);
+        return true;
+    }
+    if (!m_running) {
+        return false;
+    }
+    m_pUser->OnStage(kFlashStageFlashMode);
+    if (!StartFlash()) {
+        m_pUser->OnFailed(kFlashFailedFlashMode);
+        return true;
+    }
+    if (!m_running) {
+        return false;
+    }
+    m_pUser->OnStage(kFlashStageUpload);
+    if (!UploadImage()) {
+        m_pUser->OnFailed(kFlashFailedFlashMode);
+        return true;
+    }
+    if (!m_running) {
+        return false;
+    }
+    m_pUser->OnStage(kFlashStageAwaiting);
+    if (!AwaitProgramming()) {
+        m_pUser->OnFailed(kFlashFailedProgramming);
+    }
+    return true;
+}
+
+bool CBootstrapFlash::WakeAndLogin()
+{
+    m_pLink->SetBaudRate(kBootstrapConsoleBaud);
+    m_pLink->Write(kBootstrapWakeSequence, 8);
+    m_pLink->Write(kBootstrapWakeSequence + 8, 8);
+    int received = 0;
+    for (int attempt = 0; attempt < 15 && received == 0; ++attempt) {
+        Sleep(500);
+        received = ReadReply();
+    }
+    if (received == 0) {
+        const std::string login = BootstrapAccessWord() + "\r\n";
+        m_pLink->Write(reinterpret_cast<const BYTE*>(login.data()), static_cast<int>(login.size()));
+        Sleep(100);
+        received = ReadReply();
+        if (received == 0) {
+            return false;
+        }
+    }
+    // Whatever came is the console's answer.
+    Write(kLineEnds);
+    return true;
+}
+
+bool CBootstrapFlash::BreakIn()
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        Write(kBreakInLine);
+        Sleep(5);
+        if (ReplyContains(ReadReply(), "dddd")) {
+            Write(kLineEnds);
+            Sleep(1000);
+            ReadReply(); // what the console says after the break-in is of no use
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CBootstrapFlash::EchoOff()
+{
+    Write(kEchoOffLine);
+    Sleep(2000);
+    return ReplyContains(ReadReply(), "OK");
+}
+
+bool CBootstrapFlash::SetConsoleBaud()
+{
+    Write(kBaudLine);
+    Sleep(100);
+    if (!ReplyContains(ReadReply(), "OK")) {
+        return false; // the link stays at the console's first rate
+    }
+    m_pLink->SetBaudRate(kBootstrapFlashBaud);
+    return true;
+}
+
+bool CBootstrapFlash::StartFlash()
+{
+    Write(kFlashLine);
+    Sleep(1000);
+    return ReplyContains(ReadReply(), "READY");
+}
+
+bool CBootstrapFlash::UploadImage()
+{
+    FILE* file = WideFopen(m_imagePath.GetString(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    int total = 0;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long length = std::ftell(file);
+        if (length >= 0 && length <= INT_MAX) {
+            total = static_cast<int>(length);
+        }
+    }
+    m_pUser->OnUploadProgress(total, 0);
+    bool readable = std::fseek(file, 0, SEEK_SET) == 0;
+    int sent = 0;
+    int chunks = 0;
+    while (readable && m_running) {
+        const size_t got = std::fread(m_buffer, 1, kBufferSize, file);
+        if (got == 0) {
+            // The end of the file, or a file that cannot be read: the image did not go out whole.
+            readable = std::feof(file) != 0;
+            break;
+        }
+        m_pLink->Write(m_buffer, static_cast<int>(got));
+        sent += static_cast<int>(got);
+        if (m_running) {
+            m_pUser->OnUploadProgress(total, sent);
+            if (++chunks % 10 == 0) {
+                Sleep(5);
+            }
+        }
+    }
+    std::fclose(file);
+    return readable;
+}
+
+bool CBootstrapFlash::AwaitProgramming()
+{
+    std::string line;
+    line.reserve(kLineLimit);
+    int silence = 0;
+    for (;;) {
+        Sleep(100);
+        const int received = ReadReply();
+        if (received == 0) {
+            if (++silence > 50) {
+                return false;
+            }
+            continue;
+        }
+        silence = 0;
+        for (int i = 0; i < received; ++i) {
+            const BYTE byte = m_buffer[i];
+            if (static_cast<int>(line.size()) < kLineLimit) {
+                if (byte == '\r') {
+                    continue;
+                }
+                if (byte != '\n') {
+                    line.push_back(static_cast<char>(byte));
+                    continue;
+                }
+            }
+            // A line end, or any byte after a full line, which is dropped with it.
+            const LineVerdict verdict = TestLine(line);
+            line.clear();
+            if (verdict == LineVerdict::Succeeded) {
+                return true;
+            }
+            if (verdict == LineVerdict::Failed) {
+                return false;
+            }
+        }
+    }
+}
+
+CBootstrapFlash::LineVerdict CBootstrapFlash::TestLine(const std::string& line)
+{
+    if (line.find("OPENING") != std::string::npos) {
+        m_pUser->OnStage(kFlashStageOpening);
+    } else if (line.find("MD5 CHECK") != std::string::npos) {
+        m_pUser->OnStage(kFlashStageMd5Check);
+    } else if (line.find("PROGRAMMING") != std::string::npos) {
+        m_pUser->OnStage(kFlashStageProgramming);
+    } else if (line.starts_with("PROGRESS ")) {
+        for (int percent = 10; percent <= 100; percent += 10) {
+            if (line == "PROGRESS " + std::to_string(percent)) {
+                m_pUser->OnProgrammingProgress(percent);
+                break;
+            }
+        }
+    } else if (line == "OK") {
+        m_pUser->OnStage(kFlashStageSucceeded);
+        return LineVerdict::Succeeded;
+    } else if (line == "ERROR") {
+        return LineVerdict::Failed;
+    }
+    return LineVerdict::Continue;
+}
+
+void CBootstrapFlash::Write(const char* text)
+{
+    m_pLink->Write(reinterpret_cast<const BYTE*>(text), static_cast<int>(std::strlen(text)));
+}
+
+int CBootstrapFlash::ReadReply()
+{
+    int received = m_pLink->Read(m_buffer, kBufferSize);
+    if (received < 0 || received > kBufferSize) {
+        received = 0;
+    }
+    m_buffer[received] = 0;
+    return received;
+}
+
+bool CBootstrapFlash::ReplyContains(int received, const char* text) const
+{
+    return received > 0 && std::strstr(reinterpret_cast<const char*>(m_buffer), text) != nullptr;
+}

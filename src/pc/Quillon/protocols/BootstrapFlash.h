@@ -1,0 +1,101 @@
+// The bootloader console flasher: updates a legacy device's software through the text console of
+// its bootloader, on a worker thread of its own.
+#pragma once
+
+#include "Quillon/link/SerialInterfaceUser.h"
+#include "Quillon/protocols/BootstrapFlashUser.h"
+#include "framework/core/CString.h"
+#include "framework/core/Sync.h"
+#include "framework/core/Thread.h"
+#include "framework/core/Types.h"
+
+#include <atomic>
+#include <string>
+
+class ISerialInterface;
+
+// The 16 bytes that wake the console, written as two writes of 8 before anything is read.
+extern const BYTE kBootstrapWakeSequence[16];
+// The console speaks this rate until it confirms "baud 115200".
+constexpr int kBootstrapConsoleBaud = 19200;
+constexpr int kBootstrapFlashBaud = 115200;
+
+// The setting that holds the console's access word (an environment variable).
+constexpr const char* kBootstrapAccessWordSetting = "QUILLON_CONSOLE_ACCESS_WORD";
+// The access word: the setting as read on first use, for the rest of the run. Never log or show it.
+const std::string& BootstrapAccessWord();
+// The word a setting's value gives: the value when it is 1 to 64 printable characters without
+// line ends (which would let the setting type console commands of its own), else the default.
+std::string BootstrapAccessWordFrom(const char* setting);
+
+// One run logs in at 19200 baud, moves the console and the link to 115200, enters the flashing
+// mode, sends the image file unchanged and follows the device's status lines, then resets the
+// device. The worker tests the running flag only between its steps and between upload chunks: a
+// login (about 7.6 s of pauses), the break-in (200 attempts) and the programming phase (until the
+// device ends it or falls silent) run to their end before a Stop takes effect.
+//
+// Construction, Start, Stop and destruction belong to one thread (the user-interface thread): the
+// thread gate is a critical section, released and taken there.
+class CBootstrapFlash : public ISerialInterfaceUser
+{
+public:
+    explicit CBootstrapFlash(IBootstrapFlashUser* user);
+    // Stops a worker that was started.
+    ~CBootstrapFlash() override;
+
+    CBootstrapFlash(const CBootstrapFlash&) = delete;
+    CBootstrapFlash& operator=(const CBootstrapFlash&) = delete;
+
+    // Listens to `link` and starts a run that sends `imagePath`; returns once the worker holds the
+    // gate. Nothing while a worker was started and not yet stopped, even one that has ended.
+    void Start(ISerialInterface* link, const CString& imagePath);
+    // Stops listening, clears the running flag and waits until the worker has ended.
+    void Stop();
+
+    // The flasher polls the link; it listens only so that no other component reads it.
+    void OnDataAvailable() override {}
+    void OnSpareEvent() override {}
+    void OnConnected() override {}
+    void OnDisconnected() override {}
+
+private:
+    static constexpr int kBufferSize = 100;
+    static constexpr int kLineLimit = 255;
+
+    enum class LineVerdict
+    {
+        Continue,
+        Succeeded,
+        Failed,
+    };
+
+    static UINT FlashThread(void* flasher);
+    // The steps up to the programming phase; false when the run was stopped at one of the tests
+    // that end it without a notification and without the reset.
+    bool Run();
+    bool WakeAndLogin();
+    bool BreakIn();
+    bool EchoOff();
+    bool SetConsoleBaud();
+    bool StartFlash();
+    bool UploadImage();
+    bool AwaitProgramming();
+    LineVerdict TestLine(const std::string& line);
+
+    void Write(const char* text);
+    // One read into m_buffer, zero-terminated after what came; the bytes read.
+    int ReadReply();
+    // The last reply held bytes and its zero-terminated text contains `text`.
+    bool ReplyContains(int received, const char* text) const;
+
+    ISerialInterface* m_pLink = nullptr;
+    IBootstrapFlashUser* m_pUser;
+    CWinThread* m_pThread = nullptr;
+    CCriticalSection m_threadGate;
+    std::atomic<bool> m_running{false};
+    CEvent m_hWakeEvent;
+    CString m_imagePath;
+    BYTE m_buffer[kBufferSize + 1] = {};
+    // Set by the worker once it holds the gate, so that Start returns only then.
+    CEvent m_started;
+};

@@ -1,0 +1,244 @@
+// The legacy device driver: a queue of iPod-protocol requests sent one at a time by a worker,
+// each reply or 500 ms of silence reported to one user.
+#include "Quillon/protocols/IpodLegacyDriver.h"
+
+#include "Quillon/link/SerialInterface.h"
+
+CIpodLegacyDriver::CIpodLegacyDriver(IIpodLegacyDriverUser* user) : m_pUser(user)
+{
+    // The owner's thread holds the gate while no worker runs.
+    m_threadGate.Lock();
+}
+
+CIpodLegacyDriver::~CIpodLegacyDriver()
+{
+    Stop();
+    ClearQueue();
+    m_rx.Reset();
+}
+
+void CIpodLegacyDriver::Start(ISerialInterface* link)
+{
+    m_pLink = link;
+    if (m_pThread != nullptr) {
+        return;
+    }
+    if (link != nullptr) {
+        link->m_pUser = this;
+    }
+    m_threadGate.Unlock();
+    m_running = true;
+    m_rx.Reset();
+    ClearQueue();
+    m_started.ResetEvent();
+    m_pThread = AfxBeginThread(&CIpodLegacyDriver::DriverThread, this);
+    if (m_pThread == nullptr) {
+        m_running = false;
+        if (link != nullptr && link->m_pUser == this) {
+            link->m_pUser = nullptr;
+        }
+        m_threadGate.Lock();
+        return;
+    }
+    // A Stop right after Start must find the worker holding the gate, or it would return while
+    // the worker is still starting.
+    m_started.Lock();
+}
+
+void CIpodLegacyDriver::Stop()
+{
+    if (m_pThread == nullptr) {
+        return;
+    }
+    if (ISerialInterface* link = m_pLink) {
+        link->m_pUser = nullptr;
+    }
+    m_running = false;
+    m_hWakeEvent.SetEvent();
+    m_threadGate.Lock(); // the worker has ended once it lets go
+    m_pThread = nullptr;
+    ClearQueue();
+}
+
+bool CIpodLegacyDriver::Send(CIpodPacket* packet, int kind)
+{
+    if (packet == nullptr) {
+        return false;
+    }
+    auto command = std::make_unique<LegacyCommand>();
+    command->packet.reset(packet);
+    command->kind = kind;
+    {
+        CSingleLock lock(&m_queueLock, true);
+        m_queue.push_back(std::move(command));
+    }
+    m_hWakeEvent.SetEvent();
+    return true;
+}
+
+bool CIpodLegacyDriver::RequestVersion(BYTE component)
+{
+    switch (component) {
+    case 0:
+        return Send(ReadSoftwareVersionRequest(new CIpodPacket), 4);
+    case 1:
+        return Send(ReadBootloaderVersionRequest(new CIpodPacket), 5);
+    case 2:
+        return Send(ReadModuleVersionRequest(new CIpodPacket), 6);
+    default:
+        return false;
+    }
+}
+
+void CIpodLegacyDriver::SetIpodEnabled(BYTE value)
+{
+    Send(WriteIpodEnabledRequest(new CIpodPacket, value), 7);
+}
+
+void CIpodLegacyDriver::OnDataAvailable()
+{
+    m_hWakeEvent.SetEvent();
+}
+
+UINT CIpodLegacyDriver::DriverThread(void* driver)
+{
+    static_cast<CIpodLegacyDriver*>(driver)->Run();
+    return 0;
+}
+
+void CIpodLegacyDriver::Run()
+{
+    CSingleLock gate(&m_threadGate, true);
+    m_started.SetEvent();
+    bool woken = m_hWakeEvent.Lock(kReplyTimeoutMs);
+    while (m_running) {
+        if (woken) {
+            ProcessInput();
+        } else {
+            OnTimeout();
+        }
+        woken = m_hWakeEvent.Lock(kReplyTimeoutMs);
+    }
+    // The gate is released last: once Stop holds it, nothing here touches the driver again.
+}
+
+void CIpodLegacyDriver::ProcessInput()
+{
+    ISerialInterface* link = m_pLink;
+    if (link != nullptr && link->BytesAvailable() > 0) {
+        BYTE b = 0;
+        while (link->Read(&b, 1) == 1) {
+            if (m_rx.ParseByte(b)) {
+                DispatchReply();
+                m_rx.Reset();
+            }
+        }
+    }
+    if (m_pPending != nullptr || QueueLength() == 0) {
+        return;
+    }
+    m_pPending = PopCommand();
+    // A frame that did not go out is reported by the time-out.
+    m_pPending->packet->SendTo(link);
+}
+
+void CIpodLegacyDriver::DispatchReply()
+{
+    if (m_pPending == nullptr) {
+        return;
+    }
+    const int kind = m_pPending->kind;
+    BYTE x = 0;
+    BYTE y = 0;
+    BYTE z = 0;
+    switch (kind) {
+    case 1:
+        if (!IsPairReply(m_rx)) {
+            return;
+        }
+        m_pUser->OnPollReply();
+        break;
+    case 2:
+        if (!GetPairReply(m_rx, x, y)) {
+            return;
+        }
+        m_pUser->OnVehicleSettings(x, y);
+        break;
+    case 3:
+        if (!GetPairReply(m_rx, x, y)) {
+            return;
+        }
+        m_pUser->OnSetting(x, y);
+        break;
+    case 4:
+    case 5:
+    case 6:
+        if (!GetTripleReply(m_rx, x, y, z)) {
+            return;
+        }
+        m_pUser->OnVersion(static_cast<BYTE>(kind - 4), x, y, z);
+        break;
+    case 7:
+        if (!GetByteReply(m_rx, x)) {
+            return;
+        }
+        m_pUser->OnIpodEnabled(x);
+        break;
+    default:
+        return; // a reset awaits no reply: it holds the queue until the line is quiet
+    }
+    m_pPending.reset();
+}
+
+void CIpodLegacyDriver::OnTimeout()
+{
+    if (m_pPending == nullptr) {
+        return;
+    }
+    switch (m_pPending->kind) {
+    case 1:
+        m_pUser->OnPollFailed();
+        break;
+    case 2:
+        m_pUser->OnVehicleSettingsFailed();
+        break;
+    case 3:
+        m_pUser->OnSettingFailed();
+        break;
+    case 4:
+    case 5:
+    case 6:
+        m_pUser->OnVersionFailed(static_cast<BYTE>(m_pPending->kind - 4));
+        break;
+    case 7:
+        m_pUser->OnIpodEnabledFailed();
+        break;
+    default:
+        break;
+    }
+    m_pPending.reset();
+}
+
+std::unique_ptr<LegacyCommand> CIpodLegacyDriver::PopCommand()
+{
+    CSingleLock lock(&m_queueLock, true);
+    if (m_queue.empty()) {
+        return nullptr;
+    }
+    std::unique_ptr<LegacyCommand> command = std::move(m_queue.front());
+    m_queue.pop_front();
+    return command;
+}
+
+size_t CIpodLegacyDriver::QueueLength()
+{
+    CSingleLock lock(&m_queueLock, true);
+    return m_queue.size();
+}
+
+void CIpodLegacyDriver::ClearQueue()
+{
+    CSingleLock lock(&m_queueLock, true);
+    m_queue.clear();
+    m_pPending.reset();
+}

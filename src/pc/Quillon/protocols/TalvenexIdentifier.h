@@ -1,0 +1,85 @@
+// The device identifier: finds out on its own thread whether a legacy or a Zav device is on the
+// cable, switching the line between 19200, 115200 and 9600 baud for its probes.
+#pragma once
+
+#include "Quillon/link/SerialInterfaceUser.h"
+#include "Quillon/protocols/IdentificationResult.h"
+#include "Quillon/protocols/IpodPacket.h"
+#include "Quillon/protocols/TalvenexIdentifierUser.h"
+#include "Quillon/protocols/ZavMessage.h"
+#include "framework/core/Sync.h"
+#include "framework/core/Thread.h"
+#include "framework/core/Types.h"
+
+#include <atomic>
+
+class ISerialInterface;
+
+// Probe states: 1 vehicle-settings probe at 19200 baud, 2 protocol switch asked, 3-7 software,
+// bootloader and module versions, setting 0 and iPod enabled read in turn, 8 Zav Auth at 115200
+// baud (after which, unanswered, a fixed frame goes out at 9600 baud and state 1 begins again).
+// With no device the cycle goes on until the identifier is deleted.
+//
+// The identifier listens to the link from construction to destruction. Construction, Start and
+// destruction belong to one thread; the destructor waits for the identifier's thread, which may be
+// in a pause of up to 1100 ms.
+class CTalvenexIdentifier : public ISerialInterfaceUser
+{
+public:
+    // Results: nothing yet, a legacy device answered the probe, it gave its software version too,
+    // a Zav device answered.
+    static constexpr int kNoResult = 0;
+    static constexpr int kLegacy = 2;
+    static constexpr int kLegacyWithVersion = 3;
+    static constexpr int kZav = 4;
+
+    static constexpr DWORD kSilenceMs = 500;
+
+    CTalvenexIdentifier(ITalvenexIdentifierUser* user, ISerialInterface* link,
+                        IdentificationResult* result);
+    ~CTalvenexIdentifier() override;
+
+    CTalvenexIdentifier(const CTalvenexIdentifier&) = delete;
+    CTalvenexIdentifier& operator=(const CTalvenexIdentifier&) = delete;
+
+    // Clears the result and starts probing; nothing while a thread exists (also one that ended).
+    void Start();
+
+    // From the link's thread: only wakes the identifier's thread.
+    void OnDataAvailable() override;
+    void OnSpareEvent() override {}
+
+    // Read by the user after OnIdentified.
+    std::atomic<int> m_result{kNoResult};
+
+private:
+    enum class StepKind
+    {
+        First,
+        Data,
+        Silence,
+    };
+
+    static UINT IdentifierThread(void* identifier);
+    void Run();
+    void Step(StepKind kind);
+    void OnFrame();
+    void OnZavMessage();
+    void OnTimeout();
+
+    void SendIpod(CIpodPacket* (*make)(CIpodPacket*));
+    void SendAuth();
+    void WriteBytes(const BYTE* bytes, int size);
+    void ResetZavParser();
+    void StopProbing() { m_running = false; }
+
+    ITalvenexIdentifierUser* m_pUser;
+    ISerialInterface* m_pLink;
+    IdentificationResult* m_pResult;
+    CWinThread* m_pThread = nullptr;
+    std::atomic<bool> m_running{false};
+    CEvent m_hWakeEvent;
+    CIpodPacket m_ipodRx;
+    CZavMessage m_zavRx{100};
+    int m_state = 0;
+};

@@ -1,0 +1,431 @@
+// The Zav driver: request queue, worker loop, reply dispatch, time-outs and the hand-over of the
+// link to ZMODEM and back.
+#include "Quillon/protocols/ZavDriver.h"
+
+#include "Quillon/protocols/Stopwatch.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kWaitMs = 100;
+constexpr int kChunk = 1024;
+constexpr int kRxCapacity = 100;
+
+constexpr int kModeStart = 0;
+constexpr int kModeFrames = 1;
+constexpr int kModeSend = 2;
+constexpr int kModeReceive = 3;
+
+// Events as the session numbers them for its user.
+constexpr int kStarted = 0;
+constexpr int kFinished = 1;
+constexpr int kAborted = 2;
+constexpr int kCancelled = 3;
+constexpr int kStopped = 4;
+constexpr int kSendTimeout = 5;
+constexpr int kSendSize = 6;
+constexpr int kSendPosition = 8;
+constexpr int kReceiveSize = 5;
+constexpr int kReceivePosition = 7;
+
+bool IsFrameMode(int mode)
+{
+    return mode == kModeStart || mode == kModeFrames;
+}
+
+} // namespace
+
+CZavDriver::CZavDriver(ISerialInterface* link)
+    : m_pUser(&m_defaultUser), m_pLink(link), m_hWakeEvent(false, false), m_rx(kRxCapacity),
+      m_gateTaken(false, false)
+{
+    m_threadGate.Lock();
+    m_zmodem.m_pUser = this;
+    Start();
+}
+
+CZavDriver::~CZavDriver()
+{
+    Stop();
+    m_linkMode = kModeStart;
+    ClearQueue();
+}
+
+bool CZavDriver::Start()
+{
+    if (m_pThread != nullptr || m_pLink == nullptr) {
+        return false;
+    }
+    m_linkMode = kModeStart;
+    m_pLink->m_pUser = this;
+    m_threadGate.Unlock();
+    m_running = true;
+    m_rx.m_parseState = 0;
+    m_rx.m_cursor = 0;
+    ClearQueue();
+    m_pThread = AfxBeginThread(&CZavDriver::ThreadProc, this);
+    if (m_pThread == nullptr) {
+        m_running = false;
+        m_pLink->m_pUser = nullptr;
+        m_threadGate.Lock();
+        return false;
+    }
+    // A Stop that came before the worker held the gate would not wait for it.
+    m_gateTaken.Lock();
+    return true;
+}
+
+void CZavDriver::Stop()
+{
+    if (m_pThread == nullptr) {
+        return;
+    }
+    m_pLink->m_pUser = nullptr;
+    m_running = false;
+    m_hWakeEvent.SetEvent();
+    m_threadGate.Lock(); // the worker's end
+    m_pThread = nullptr;
+    ClearQueue();
+}
+
+UINT CZavDriver::ThreadProc(void* param)
+{
+    auto* self = static_cast<CZavDriver*>(param);
+    self->m_threadGate.Lock();
+    self->m_gateTaken.SetEvent();
+
+    CStopwatch stopwatch;
+    stopwatch.Start();
+    bool woken = self->m_hWakeEvent.Lock(kWaitMs);
+    while (self->m_running) {
+        // The retry tick is fed before the work, with the time since the last tick: a step that
+        // the work then writes starts its second afresh, instead of being charged with the wait
+        // and the work that came before it.
+        stopwatch.Stop();
+        const int elapsed = stopwatch.ElapsedMilliseconds();
+        stopwatch.Start();
+        self->m_zmodem.Tick(static_cast<DWORD>(std::max(elapsed, 0)));
+        if (woken) {
+            self->ServiceLink();
+        } else {
+            self->OnIdle();
+        }
+        woken = self->m_hWakeEvent.Lock(kWaitMs);
+    }
+    // Nothing of the driver may be touched after this: Stop may delete it at once.
+    self->m_threadGate.Unlock();
+    return 0;
+}
+
+void CZavDriver::ServiceLink()
+{
+    std::vector<BYTE> buffer(kChunk);
+    // The drain takes what the link reports without waiting for more: bytes that come later wake
+    // the worker again. Only a first read that finds nothing reported (a wake-up for a queued
+    // request, or a link that cannot count) waits for the link's read time-out. A device that
+    // never pauses must not keep a stopping worker here.
+    for (bool first = true; m_running; first = false) {
+        const int available = m_pLink->BytesAvailable();
+        if (available <= 0 && !first) {
+            break;
+        }
+        const int n =
+            m_pLink->Read(buffer.data(), available > 0 ? std::min(available, kChunk) : kChunk);
+        if (n <= 0) {
+            break;
+        }
+        // The mode may change at any byte (a reply starts a transfer, a transfer ends), and each
+        // byte goes where the mode then says: status frames right after a transfer are not lost.
+        int i = 0;
+        while (i < n) {
+            const int mode = m_linkMode;
+            if (IsFrameMode(mode)) {
+                ParseFrameByte(buffer[i++]);
+            } else if (mode == kModeSend || mode == kModeReceive) {
+                m_zmodem.Input(&buffer[i++], 1);
+            } else {
+                break; // no mode that takes bytes: the rest of the chunk is dropped
+            }
+        }
+    }
+    SendNextRequest();
+}
+
+void CZavDriver::ParseFrameByte(BYTE b)
+{
+    bool complete = false;
+    try {
+        complete = m_rx.ParseByte(b);
+    } catch (const CZavMessageException&) {
+        // No memory for this frame's payload: drop it; its request times out.
+        m_rx.m_parseState = 0;
+        m_rx.m_cursor = 0;
+        return;
+    }
+    if (complete) {
+        Dispatch();
+        m_rx.m_parseState = 0;
+        m_rx.m_cursor = 0;
+    }
+}
+
+void CZavDriver::OnIdle()
+{
+    if (IsFrameMode(m_linkMode) && m_pPending) {
+        if (m_pPending->OnTimeout(this) == kZavRequestDone) {
+            m_pPending.reset();
+        }
+    }
+    SendNextRequest();
+}
+
+void CZavDriver::SendNextRequest()
+{
+    if (m_pPending) {
+        return;
+    }
+    size_t queued = 0;
+    {
+        CSingleLock lock(&m_queueLock, true);
+        queued = m_queue.size();
+    }
+    if (queued == 0) {
+        return;
+    }
+    m_pPending = PopHandler();
+    if (m_pPending) {
+        m_pPending->Send(m_pLink); // a failed write shows as a time-out
+    }
+}
+
+void CZavDriver::Dispatch()
+{
+    if (m_rx.m_command == kZavFlashStatus) {
+        m_rx.m_cursor = 0;
+        CZavHandlerFlashStatus status;
+        if (status.Matches(m_rx)) {
+            status.OnReply(m_rx, this);
+        }
+    }
+    m_rx.m_cursor = 0;
+    if (m_pPending && m_pPending->Matches(m_rx)) {
+        m_linkMode = kModeFrames;
+        ActOnResult(m_pPending->OnReply(m_rx, this));
+    }
+}
+
+void CZavDriver::ActOnResult(int result)
+{
+    // A start that is refused ends the request as a failed transfer, which may answer anew.
+    for (;;) {
+        if (result == kZavRequestDone) {
+            m_pPending.reset();
+            return;
+        }
+        if (result == kZavStartSend) {
+            m_linkMode = kModeSend;
+            if (m_zmodem.SendFile(m_sendPath, m_sendName)) {
+                return;
+            }
+            m_linkMode = kModeFrames;
+            GetUser()->OnSendState(kAborted);
+            result = m_pPending->OnSendFailed(this);
+        } else if (result == kZavStartReceive) {
+            m_linkMode = kModeReceive;
+            if (m_zmodem.ReceiveFile(m_receiveDir, m_receiveName, m_receiveKeepName)) {
+                return;
+            }
+            m_linkMode = kModeFrames;
+            GetUser()->OnReceiveState(kAborted);
+            result = m_pPending->OnReceiveFailed(this);
+        } else {
+            return; // the handler stays pending
+        }
+    }
+}
+
+void CZavDriver::EndTransfer(int (CZavMessageHandler::*ending)(IZavHandlerCallbacks*))
+{
+    if (m_pPending) {
+        ActOnResult(((*m_pPending).*ending)(this));
+    }
+}
+
+std::unique_ptr<CZavMessageHandler> CZavDriver::PopHandler()
+{
+    CSingleLock lock(&m_queueLock, true);
+    if (m_queue.empty()) {
+        return nullptr;
+    }
+    std::unique_ptr<CZavMessageHandler> handler = std::move(m_queue.front());
+    m_queue.pop_front();
+    return handler;
+}
+
+void CZavDriver::ClearQueue()
+{
+    CSingleLock lock(&m_queueLock, true);
+    m_queue.clear();
+    m_pPending.reset();
+}
+
+bool CZavDriver::Enqueue(CZavMessageHandler* handler)
+{
+    {
+        CSingleLock lock(&m_queueLock, true);
+        m_queue.emplace_back(handler);
+    }
+    m_hWakeEvent.SetEvent();
+    return true;
+}
+
+bool CZavDriver::Authenticate()
+{
+    return Enqueue(new CZavHandlerAuth());
+}
+
+bool CZavDriver::RequestSoftwareVersion()
+{
+    return Enqueue(new CZavHandlerSoftwareVersion());
+}
+
+bool CZavDriver::RequestCodingVersion()
+{
+    return Enqueue(new CZavHandlerCodingVersion());
+}
+
+bool CZavDriver::RequestSerialNumber()
+{
+    return Enqueue(new CZavHandlerReadSerialNumber());
+}
+
+bool CZavDriver::RequestLocalId()
+{
+    return Enqueue(new CZavHandlerLocalIdRead());
+}
+
+bool CZavDriver::Reset()
+{
+    return Enqueue(new CZavHandlerReset());
+}
+
+bool CZavDriver::FlashSendFile(const wchar_t* localPath)
+{
+    return Enqueue(new CZavHandlerFlashSendFile(localPath));
+}
+
+bool CZavDriver::ConfigReceiveFile(const wchar_t* localPath)
+{
+    return Enqueue(new CZavHandlerConfigReceiveFile(localPath));
+}
+
+bool CZavDriver::ConfigSendFile(const wchar_t* localPath)
+{
+    return Enqueue(new CZavHandlerConfigSendFile(localPath));
+}
+
+void CZavDriver::OnDataAvailable()
+{
+    m_hWakeEvent.SetEvent();
+}
+
+void CZavDriver::OnConnected()
+{
+    m_deviceInfo.productType = 0;
+    GetUser()->OnLinkConnected();
+}
+
+void CZavDriver::OnDisconnected()
+{
+    m_deviceInfo.productType = 0;
+    GetUser()->OnLinkDisconnected();
+}
+
+void CZavDriver::SetSendParameters(const CString& localPath, const CString& remoteName)
+{
+    m_sendPath = localPath;
+    m_sendName = remoteName;
+}
+
+void CZavDriver::SetReceiveParameters(const CString& directory, const CString& name, bool keepName)
+{
+    m_receiveDir = directory;
+    m_receiveName = name;
+    m_receiveKeepName = keepName;
+}
+
+int CZavDriver::ZmodemWrite(CZmodem*, const BYTE* data, int length)
+{
+    const int mode = m_linkMode;
+    if (mode != kModeSend && mode != kModeReceive) {
+        return 0;
+    }
+    return m_pLink->Write(data, length);
+}
+
+void CZavDriver::OnZmodemSendEvent(CZmodem*, int event, int value)
+{
+    switch (event) {
+    case kStarted:
+        GetUser()->OnSendState(kStarted);
+        break;
+    case kFinished:
+        m_zmodem.Reset();
+        m_linkMode = kModeFrames;
+        GetUser()->OnSendState(kFinished);
+        EndTransfer(&CZavMessageHandler::OnSendFinished);
+        break;
+    case kAborted:
+    case kCancelled:
+    case kStopped:
+    case kSendTimeout:
+        // A time-out ends the session like the other failures, so that the driver goes on with
+        // frames and later requests instead of hanging in the send mode.
+        m_zmodem.Reset();
+        m_linkMode = kModeFrames;
+        GetUser()->OnSendState(event);
+        EndTransfer(&CZavMessageHandler::OnSendFailed);
+        break;
+    case kSendSize:
+        GetUser()->OnSendSize(value);
+        break;
+    case kSendPosition:
+        GetUser()->OnSendPosition(value);
+        break;
+    default:
+        break; // 7: the file's date
+    }
+}
+
+void CZavDriver::OnZmodemReceiveEvent(CZmodem*, int event, int value)
+{
+    switch (event) {
+    case kStarted:
+        GetUser()->OnReceiveState(kStarted);
+        break;
+    case kFinished:
+        m_zmodem.Reset();
+        m_linkMode = kModeFrames;
+        GetUser()->OnReceiveState(kFinished);
+        EndTransfer(&CZavMessageHandler::OnReceiveFinished);
+        break;
+    case kAborted:
+    case kCancelled:
+    case kStopped:
+        m_zmodem.Reset();
+        m_linkMode = kModeFrames;
+        GetUser()->OnReceiveState(event);
+        EndTransfer(&CZavMessageHandler::OnReceiveFailed);
+        break;
+    case kReceiveSize:
+        GetUser()->OnReceiveSize(value);
+        break;
+    case kReceivePosition:
+        GetUser()->OnReceivePosition(value);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,305 @@
+// The bootloader console of a legacy device: the text console the program logs in to, changes to
+// 115200 baud, sends the image over and follows while the device programs itself.
+#include "simdevice/BootloaderPersonality.h"
+
+#include "Quillon/protocols/BootstrapFlash.h"
+#include "simdevice/DeviceOutput.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const char* const kPrompt = "\r\nboot> ";
+constexpr size_t kLineLimit = 256; // longer input is cut, as a console's line editor does
+
+std::vector<std::string_view> Split(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
+ConsoleAnswer* AnswerNamed(std::string_view name, BootloaderSettings& settings)
+{
+    if (name == "wake") {
+        return &settings.wake;
+    }
+    if (name == "word") {
+        return &settings.accessWord;
+    }
+    if (name == "break-in") {
+        return &settings.breakIn;
+    }
+    if (name == "echo-off") {
+        return &settings.echoOff;
+    }
+    if (name == "baud") {
+        return &settings.baud;
+    }
+    if (name == "flash") {
+        return &settings.flash;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<ConsoleLine> BootloaderSettings::ProgrammingLines(bool succeeds)
+{
+    std::vector<ConsoleLine> lines = {
+        {20, "OPENING\r\n"}, {20, "MD5 CHECK\r\n"}, {20, "PROGRAMMING\r\n"}};
+    for (int percent = 10; percent <= 100; percent += 10) {
+        lines.push_back({20, "PROGRESS " + std::to_string(percent) + "\r\n"});
+    }
+    lines.push_back({20, succeeds ? "OK\r\n" : "ERROR\r\n"});
+    return lines;
+}
+
+bool ParseBootloaderOptions(std::string_view options, BootloaderSettings& settings)
+{
+    if (options.empty()) {
+        return true;
+    }
+    for (std::string_view entry : Split(options, ':')) {
+        const size_t eq = entry.find('=');
+        if (eq == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view key = entry.substr(0, eq);
+        const std::string_view value = entry.substr(eq + 1);
+        if (key == "silent") {
+            for (std::string_view name : Split(value, '+')) {
+                ConsoleAnswer* answer = AnswerNamed(name, settings);
+                if (answer == nullptr) {
+                    return false;
+                }
+                answer->withheld = true;
+            }
+        } else if (key == "result" && (value == "ok" || value == "error")) {
+            settings.programming = BootloaderSettings::ProgrammingLines(value == "ok");
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<IDevicePersonality> MakeBootloaderPersonality(std::string_view options)
+{
+    BootloaderSettings settings;
+    if (!ParseBootloaderOptions(options, settings)) {
+        return nullptr;
+    }
+    return std::make_unique<CBootloaderPersonality>(std::move(settings));
+}
+
+CBootloaderPersonality::CBootloaderPersonality(BootloaderSettings settings)
+    : m_settings(std::move(settings)),
+      m_word(m_settings.word.empty() ? BootstrapAccessWord() : m_settings.word),
+      m_baud(kBootstrapConsoleBaud)
+{
+    m_sender = std::thread([this] { Sender(); });
+}
+
+CBootloaderPersonality::~CBootloaderPersonality()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wakeSender.notify_all();
+    m_sender.join();
+}
+
+void CBootloaderPersonality::OnReceive(const BYTE* data, int size, IDeviceOutput& out)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_out = &out;
+    if (m_state == State::Image) {
+        const bool first = m_image.empty();
+        m_image.insert(m_image.end(), data, data + size);
+        m_lastImageByte = Clock::now();
+        if (first && size > 0) {
+            Schedule(m_lastImageByte + std::chrono::milliseconds(m_settings.imageQuietMs),
+                     [this] { CheckImageEnd(); });
+        }
+        return;
+    }
+    if (m_state == State::Console && m_echo) {
+        Echo(data, size);
+    }
+    for (int i = 0; i < size && m_state != State::Image; ++i) {
+        const BYTE byte = data[i];
+        // The window holds the last 16 bytes heard, oldest first.
+        if (m_windowFill < m_window.size()) {
+            m_window[m_windowFill++] = byte;
+        } else {
+            std::rotate(m_window.begin(), m_window.begin() + 1, m_window.end());
+            m_window.back() = byte;
+        }
+        if (m_windowFill == m_window.size() &&
+            std::memcmp(m_window.data(), kBootstrapWakeSequence, m_window.size()) == 0) {
+            m_windowFill = 0;
+            m_line.clear();
+            OnWake();
+            continue;
+        }
+        if (m_state == State::Asleep) {
+            continue;
+        }
+        if (byte == '\r' || byte == '\n') {
+            if (!m_line.empty()) {
+                const std::string line = std::move(m_line);
+                m_line.clear();
+                m_heard.push_back({line, m_baud.load()});
+                OnLine(line);
+            }
+        } else if (m_line.size() < kLineLimit) {
+            m_line.push_back(static_cast<char>(byte));
+        }
+    }
+}
+
+void CBootloaderPersonality::OnWake()
+{
+    m_awake = true;
+    if (m_state == State::Asleep) {
+        m_state = State::LoggedOut;
+    }
+    Answer(m_settings.wake, kPrompt, [this] { m_state = State::Console; });
+}
+
+void CBootloaderPersonality::OnLine(const std::string& line)
+{
+    if (m_state == State::LoggedOut) {
+        if (line == m_word) {
+            Answer(m_settings.accessWord, kPrompt, [this] { m_state = State::Console; });
+        } else if (line == "dddddddd") {
+            Answer(m_settings.breakIn, "dddddddd\r\n", [this] { m_state = State::Console; });
+        }
+        return;
+    }
+    if (line == "reset") {
+        Reset();
+    } else if (line == "echo off") {
+        Answer(m_settings.echoOff, "OK\r\n", [this] { m_echo = false; });
+    } else if (line == "baud 115200") {
+        Answer(m_settings.baud, "OK\r\n", [this] { m_baud = kBootstrapFlashBaud; });
+    } else if (line == "flash -uart") {
+        Answer(m_settings.flash, "READY\r\n", [this] {
+            m_state = State::Image;
+            m_image.clear();
+        });
+    }
+}
+
+void CBootloaderPersonality::Echo(const BYTE* data, int size)
+{
+    std::string text(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+    Schedule(Clock::now(), [this, text] {
+        m_out->Send(reinterpret_cast<const BYTE*>(text.data()), static_cast<int>(text.size()));
+    });
+}
+
+void CBootloaderPersonality::Answer(const ConsoleAnswer& answer, std::string text,
+                                    std::function<void()> effect)
+{
+    if (answer.withheld) {
+        return;
+    }
+    Schedule(Clock::now() + std::chrono::milliseconds(answer.delayMs),
+             [this, text = std::move(text), effect = std::move(effect)] {
+                 m_out->Send(reinterpret_cast<const BYTE*>(text.data()),
+                             static_cast<int>(text.size()));
+                 effect();
+             });
+}
+
+void CBootloaderPersonality::Schedule(Clock::time_point at, std::function<void()> action)
+{
+    m_pending.emplace(at, std::move(action));
+    m_wakeSender.notify_all();
+}
+
+void CBootloaderPersonality::CheckImageEnd()
+{
+    if (m_state != State::Image) {
+        return;
+    }
+    const auto quiet = std::chrono::milliseconds(m_settings.imageQuietMs);
+    const Clock::time_point now = Clock::now();
+    if (now - m_lastImageByte < quiet) {
+        Schedule(m_lastImageByte + quiet, [this] { CheckImageEnd(); });
+        return;
+    }
+    // The device programs itself now; it listens to its console again meanwhile.
+    m_state = State::Console;
+    Clock::time_point at = now;
+    for (const ConsoleLine& line : m_settings.programming) {
+        at += std::chrono::milliseconds(line.delayMs);
+        Schedule(at, [this, text = line.text] {
+            m_out->Send(reinterpret_cast<const BYTE*>(text.data()), static_cast<int>(text.size()));
+        });
+    }
+}
+
+void CBootloaderPersonality::Reset()
+{
+    ++m_resets;
+    m_pending.clear();
+    m_state = State::Asleep;
+    m_echo = true;
+    m_line.clear();
+    m_windowFill = 0;
+    m_baud = kBootstrapConsoleBaud;
+    m_awake = false;
+}
+
+void CBootloaderPersonality::Sender()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        if (m_stopping) {
+            return;
+        }
+        if (m_pending.empty()) {
+            m_wakeSender.wait(lock);
+            continue;
+        }
+        const auto first = m_pending.begin();
+        if (Clock::now() < first->first) {
+            m_wakeSender.wait_until(lock, first->first);
+            continue;
+        }
+        // Run under the lock, so that a reset in between cannot be overtaken by an old answer.
+        const std::function<void()> action = std::move(first->second);
+        m_pending.erase(first);
+        action();
+    }
+}
+
+std::vector<CBootloaderPersonality::HeardLine> CBootloaderPersonality::Heard() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_heard;
+}
+
+std::vector<BYTE> CBootloaderPersonality::Image() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_image;
+}
+
+int CBootloaderPersonality::Resets() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_resets;
+}

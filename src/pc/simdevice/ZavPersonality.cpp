@@ -1,0 +1,664 @@
+// The Zav device: answers the Zav requests at 115200 baud, takes and gives files by ZMODEM with
+// the project's own engine, reports its programming, and injects the faults tests ask for.
+#include "simdevice/ZavPersonality.h"
+
+#include "Quillon/protocols/UpdateImage.h"
+#include "Quillon/protocols/ZavMessageHandler.h"
+#include "simdevice/DeviceOutput.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kTickPeriod = std::chrono::milliseconds(5);
+// The tail of a hex ZRQINIT header as it starts: ZDLE, the hex format, type 00.
+constexpr char kSenderHello[] = {0x18, 'B', '0', '0'};
+constexpr BYTE kCancelSequence[] = {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x08,
+                                    0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08};
+constexpr BYTE kCorruption = 0x04; // one flipped bit
+
+// Programming report codes of the FlashStatus frame.
+constexpr WORD kStatusStarting = 0;
+constexpr WORD kStatusCopying = 1;
+constexpr WORD kStatusChecking = 2;
+constexpr WORD kStatusDeleting = 3;
+constexpr WORD kStatusProgramming = 4;
+constexpr WORD kStatusProgrammingLate = 5;
+constexpr WORD kStatusSize = 6;
+constexpr WORD kStatusPosition = 7;
+constexpr WORD kStatusComplete = 8;
+constexpr WORD kStatusError = 9;
+constexpr WORD kStatusModuleUpload = 10;
+constexpr WORD kStatusModuleProgram = 11;
+constexpr WORD kStatusModuleFinish = 12;
+
+constexpr int kEventFinished = 1;
+constexpr int kEventAborted = 2;
+constexpr int kEventCancelled = 3;
+constexpr int kEventStopped = 4;
+constexpr int kEventTimeout = 5;
+
+struct RequestName
+{
+    std::string_view name;
+    WORD command;
+};
+
+constexpr RequestName kRequestNames[] = {
+    {"auth", kZavAuth},
+    {"software", kZavSoftwareVersion},
+    {"coding", kZavCodingVersion},
+    {"serial", kZavReadSerialNumber},
+    {"local-id", kZavLocalIdRead},
+    {"reset", kZavReset},
+    {"flash", kZavFlashSendFile},
+    {"config-receive", kZavConfigReceiveFile},
+    {"config-send", kZavConfigSendFile},
+};
+
+// "name+name+...": each name's command through `take`; false for a name that is not known.
+template <typename Take>
+bool ParseRequests(std::string_view text, Take take)
+{
+    while (!text.empty()) {
+        const size_t plus = text.find('+');
+        const std::string_view name = text.substr(0, plus);
+        const auto entry = std::find_if(std::begin(kRequestNames), std::end(kRequestNames),
+                                        [&](const RequestName& r) { return r.name == name; });
+        if (entry == std::end(kRequestNames) || !take(entry->command)) {
+            return false;
+        }
+        text = plus == std::string_view::npos ? std::string_view() : text.substr(plus + 1);
+    }
+    return true;
+}
+
+bool ParseOption(std::string_view option, ZavDeviceSettings& s)
+{
+    const size_t eq = option.find('=');
+    if (eq == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view key = option.substr(0, eq);
+    const std::string_view value = option.substr(eq + 1);
+    if (key == "silent") {
+        return ParseRequests(value, [&](WORD command) {
+            s.silent.insert(command);
+            return true;
+        });
+    }
+    if (key == "refuse") {
+        return ParseRequests(value, [&](WORD command) {
+            switch (command) {
+            case kZavFlashSendFile:
+                s.acceptFlash = false;
+                return true;
+            case kZavConfigReceiveFile:
+                s.acceptConfigReceive = false;
+                return true;
+            case kZavConfigSendFile:
+                s.acceptConfigSend = false;
+                return true;
+            default:
+                return false;
+            }
+        });
+    }
+    return false;
+}
+
+void Put16(std::vector<BYTE>& out, WORD v)
+{
+    out.push_back(static_cast<BYTE>(v >> 8));
+    out.push_back(static_cast<BYTE>(v));
+}
+
+void Put32(std::vector<BYTE>& out, DWORD v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<BYTE>(v >> shift));
+    }
+}
+
+void PutRecord(std::vector<BYTE>& out, const ZavVersionRecord& r)
+{
+    Put16(out, r.type);
+    out.push_back(0);
+    out.push_back(r.major);
+    out.push_back(r.minor);
+    out.push_back(r.build);
+}
+
+std::vector<BYTE> FrameBytes(WORD command, const std::vector<BYTE>& payload)
+{
+    CZavMessage message(static_cast<int>(payload.size()));
+    message.m_command = command;
+    for (BYTE b : payload) {
+        message.AppendByte(b);
+    }
+    const uint8_t* frame = message.BuildFrame();
+    return std::vector<BYTE>(frame, frame + payload.size() + 6);
+}
+
+std::vector<BYTE> StatusPayload(WORD code, std::optional<DWORD> value = std::nullopt)
+{
+    std::vector<BYTE> payload;
+    Put16(payload, code);
+    if (value) {
+        Put32(payload, *value);
+    }
+    return payload;
+}
+
+std::filesystem::path MakeFolder()
+{
+    static std::atomic<unsigned> sequence{0};
+    std::random_device random;
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path folder =
+            base / ("quillon-zav-" + std::to_string(random()) + "-" + std::to_string(++sequence));
+        if (std::filesystem::create_directory(folder, error)) {
+            return folder;
+        }
+    }
+    return {};
+}
+
+std::vector<BYTE> ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+bool ParseZavOptions(std::string_view options, ZavDeviceSettings& settings)
+{
+    while (!options.empty()) {
+        const size_t colon = options.find(':');
+        if (!ParseOption(options.substr(0, colon), settings)) {
+            return false;
+        }
+        options = colon == std::string_view::npos ? std::string_view() : options.substr(colon + 1);
+    }
+    return true;
+}
+
+std::unique_ptr<IDevicePersonality> MakeZavPersonality(std::string_view options)
+{
+    ZavDeviceSettings settings;
+    if (!ParseZavOptions(options, settings)) {
+        return nullptr;
+    }
+    return std::make_unique<CZavPersonality>(std::move(settings));
+}
+
+CZavPersonality::CZavPersonality(ZavDeviceSettings settings)
+    : m_settings(std::move(settings)), m_folder(MakeFolder())
+{
+    m_zmodem.m_pUser = this;
+    m_thread = std::thread([this] { Run(); });
+}
+
+CZavPersonality::~CZavPersonality()
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+    m_zmodem.Reset(); // closes a file still open before its folder goes
+    std::error_code error;
+    if (!m_folder.empty()) {
+        std::filesystem::remove_all(m_folder, error);
+    }
+}
+
+void CZavPersonality::OnReceive(const BYTE* data, int size, IDeviceOutput& out)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_out = &out;
+    if (m_dead || size <= 0) {
+        return;
+    }
+    std::vector<BYTE> bytes(data, data + size);
+    if (m_settings.corruptEveryHeard > 0) {
+        for (BYTE& b : bytes) {
+            if (++m_heardCount % m_settings.corruptEveryHeard == 0) {
+                b ^= kCorruption;
+            }
+        }
+    }
+    int i = 0;
+    while (i < size && !m_dead) {
+        if (m_mode == Mode::Receiving || m_mode == Mode::Sending) {
+            HearTransferBytes(bytes.data() + i, size - i);
+            return;
+        }
+        const BYTE b = bytes[static_cast<size_t>(i++)];
+        if (m_mode == Mode::AwaitSender && AwaitSender(b)) {
+            continue;
+        }
+        bool complete = false;
+        try {
+            complete = m_rx.ParseByte(b);
+        } catch (const CZavMessageException&) {
+            m_rx.m_parseState = 0;
+        }
+        if (complete) {
+            // A frame instead of the sender's start: the program gave up the transfer.
+            m_mode = Mode::Frames;
+            OnFrame();
+            m_rx.m_parseState = 0;
+            m_rx.m_cursor = 0;
+        }
+    }
+}
+
+void CZavPersonality::OnFrame()
+{
+    const WORD command = m_rx.m_command;
+    const std::vector<BYTE> request(m_rx.m_payload.get(), m_rx.m_payload.get() + m_rx.m_size);
+    m_heard.push_back({command, request, Clock::now()});
+    if (m_settings.silent.count(command) != 0) {
+        return;
+    }
+    const ZavDeviceSettings& s = m_settings;
+    std::vector<BYTE> payload;
+    switch (command) {
+    case kZavAuth:
+        Put16(payload, s.authValue);
+        Answer(command, payload);
+        break;
+    case kZavSoftwareVersion:
+        PutRecord(payload, s.bootstrap);
+        for (const ZavVersionRecord& record : s.software) {
+            PutRecord(payload, record);
+        }
+        Answer(command, payload);
+        break;
+    case kZavCodingVersion:
+        Put16(payload, s.codingType);
+        Put16(payload, s.codingSystem);
+        payload.push_back(s.codingA);
+        Put16(payload, s.codingB);
+        Answer(command, payload);
+        break;
+    case kZavReadSerialNumber:
+        payload.assign(s.serial.begin(), s.serial.end());
+        Answer(command, payload);
+        break;
+    case kZavLocalIdRead: {
+        DWORD id = 0;
+        for (size_t k = 0; k < 4 && k < request.size(); ++k) {
+            id = (id << 8) | request[k];
+        }
+        Put32(payload, id);
+        Put32(payload, id == 2 ? s.bypass : 0);
+        Answer(command, payload);
+        break;
+    }
+    case kZavReset:
+        ++m_resets;
+        Answer(command, {s.resetStatus});
+        break;
+    case kZavFlashSendFile:
+    case kZavConfigSendFile: {
+        const bool image = command == kZavFlashSendFile;
+        if (!(image ? s.acceptFlash : s.acceptConfigSend)) {
+            Answer(command, {0});
+            break;
+        }
+        Answer(command, {1}, [this, image] {
+            m_mode = Mode::AwaitSender;
+            m_expectImage = image;
+            m_transferBytes = 0;
+            m_sendWindow.clear();
+        });
+        break;
+    }
+    case kZavConfigReceiveFile:
+        if (!s.acceptConfigReceive) {
+            Answer(command, {0});
+            break;
+        }
+        Answer(command, {1}, [this] {
+            const std::filesystem::path file = m_folder / "device.ini";
+            {
+                std::ofstream out(file, std::ios::binary | std::ios::trunc);
+                out.write(m_settings.configuration.data(),
+                          static_cast<std::streamsize>(m_settings.configuration.size()));
+            }
+            m_mode = Mode::Sending;
+            m_transferBytes = 0;
+            if (!m_zmodem.SendFile(file.wstring().c_str(), L"talvenex.ini")) {
+                m_mode = Mode::Frames;
+            }
+            ApplyPendingFault();
+        });
+        break;
+    default:
+        break; // not a request it knows: no answer
+    }
+}
+
+void CZavPersonality::Answer(WORD command, const std::vector<BYTE>& payload,
+                             std::function<void()> then)
+{
+    Say(command, payload, std::chrono::milliseconds(m_settings.replyDelayMs), std::move(then));
+}
+
+void CZavPersonality::Say(WORD command, std::vector<BYTE> payload, std::chrono::milliseconds delay,
+                          std::function<void()> then)
+{
+    Scheduled item{Clock::now() + delay, command, std::move(payload), std::move(then)};
+    if (delay.count() <= 0) {
+        SayNow(item);
+        return;
+    }
+    // Keeps the order of things said with the same delay.
+    const auto at =
+        std::upper_bound(m_scheduled.begin(), m_scheduled.end(), item.due,
+                         [](Clock::time_point t, const Scheduled& s) { return t < s.due; });
+    m_scheduled.insert(at, std::move(item));
+    m_wake.notify_all();
+}
+
+void CZavPersonality::SayNow(Scheduled& item)
+{
+    const std::vector<BYTE> bytes = FrameBytes(item.command, item.payload);
+    SendNow(bytes.data(), static_cast<int>(bytes.size()));
+    m_said.push_back({item.command, std::move(item.payload), Clock::now()});
+    if (item.then) {
+        item.then();
+    }
+}
+
+void CZavPersonality::SendNow(const BYTE* data, int size)
+{
+    if (m_dead || m_out == nullptr || size <= 0) {
+        return;
+    }
+    std::vector<BYTE> bytes(data, data + size);
+    if (m_settings.corruptEverySent > 0) {
+        for (BYTE& b : bytes) {
+            if (++m_sentCount % m_settings.corruptEverySent == 0) {
+                b ^= kCorruption;
+            }
+        }
+    }
+    m_out->Send(bytes.data(), size);
+}
+
+bool CZavPersonality::AwaitSender(BYTE b)
+{
+    if (!CountTransferBytes(1)) {
+        ApplyPendingFault();
+        return true;
+    }
+    m_sendWindow.push_back(static_cast<char>(b));
+    if (m_sendWindow.size() > sizeof kSenderHello) {
+        m_sendWindow.erase(m_sendWindow.begin());
+    }
+    if (m_sendWindow != std::string_view(kSenderHello, sizeof kSenderHello)) {
+        return false;
+    }
+    m_mode = Mode::Receiving;
+    const std::wstring folder =
+        m_folder.wstring() + static_cast<wchar_t>(std::filesystem::path::preferred_separator);
+    if (!m_zmodem.ReceiveFile(folder.c_str(), L"", false)) {
+        m_mode = Mode::Frames;
+    }
+    ApplyPendingFault();
+    return true;
+}
+
+void CZavPersonality::HearTransferBytes(const BYTE* data, int size)
+{
+    const long long before = m_transferBytes;
+    const bool all = CountTransferBytes(size);
+    const int pass = all ? size : static_cast<int>(m_transferBytes - before);
+    if (pass > 0) {
+        m_zmodem.Input(data, pass);
+    }
+    ApplyPendingFault();
+}
+
+bool CZavPersonality::CountTransferBytes(long long count)
+{
+    long long limit = -1;
+    Fault fault = Fault::None;
+    for (const auto& [at, kind] : {std::pair{m_settings.dropAtByte, Fault::Drop},
+                                   std::pair{m_settings.cancelAtByte, Fault::Cancel}}) {
+        if (at >= 0 && (limit < 0 || at < limit)) {
+            limit = at;
+            fault = kind;
+        }
+    }
+    if (limit < 0 || m_transferBytes + count < limit || m_pendingFault != Fault::None) {
+        m_transferBytes += count;
+        return m_pendingFault == Fault::None;
+    }
+    m_transferBytes = limit;
+    m_pendingFault = fault;
+    return false;
+}
+
+int CZavPersonality::ZmodemWrite(CZmodem*, const BYTE* data, int length)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_pendingFault != Fault::None) {
+        return length; // the session goes on talking into a line that is gone
+    }
+    const long long before = m_transferBytes;
+    const bool all = CountTransferBytes(length);
+    SendNow(data, all ? length : static_cast<int>(m_transferBytes - before));
+    return length;
+}
+
+void CZavPersonality::ApplyPendingFault()
+{
+    if (m_pendingFault == Fault::None) {
+        return;
+    }
+    const Fault fault = m_pendingFault;
+    EndTransfer();
+    m_pendingFault = Fault::None;
+    if (fault == Fault::Drop) {
+        m_dead = true;
+        m_scheduled.clear();
+    } else {
+        SendNow(kCancelSequence, sizeof kCancelSequence);
+    }
+}
+
+void CZavPersonality::EndTransfer()
+{
+    m_zmodem.Reset();
+    m_mode = Mode::Frames;
+    m_rx.m_parseState = 0;
+    m_rx.m_cursor = 0;
+}
+
+void CZavPersonality::OnZmodemReceiveEvent(CZmodem*, int event, int)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    switch (event) {
+    case kEventFinished:
+        OnFileReceived();
+        EndTransfer();
+        break;
+    case kEventAborted:
+    case kEventCancelled:
+    case kEventStopped:
+        EndTransfer();
+        break;
+    default:
+        break;
+    }
+}
+
+void CZavPersonality::OnZmodemSendEvent(CZmodem*, int event, int)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    switch (event) {
+    case kEventFinished:
+    case kEventAborted:
+    case kEventCancelled:
+    case kEventStopped:
+    case kEventTimeout:
+        EndTransfer();
+        break;
+    default:
+        break;
+    }
+}
+
+void CZavPersonality::OnFileReceived()
+{
+    const std::string name = m_zmodem.m_pSession->remoteName;
+    std::vector<BYTE> bytes = ReadAll(m_folder / name);
+    if (m_expectImage) {
+        StartProgramming(bytes);
+    } else {
+        m_settings.configuration.assign(bytes.begin(), bytes.end());
+    }
+    m_received[name] = std::move(bytes);
+}
+
+void CZavPersonality::StartProgramming(const std::vector<BYTE>& image)
+{
+    UpdateImage header;
+    const bool readable = UpdateImageOpenMemory(&header, image.data(), image.size()) >= 0;
+    const WORD product = readable ? header.productType : 0;
+    UpdateImageClose(&header);
+    const bool module = readable && product >= 4096 && product <= 4098;
+    const DWORD size = static_cast<DWORD>(image.size());
+
+    std::vector<std::vector<BYTE>> reports;
+    auto report = [&](WORD code, std::optional<DWORD> value = std::nullopt) {
+        reports.push_back(StatusPayload(code, value));
+    };
+    report(kStatusStarting);
+    report(kStatusCopying);
+    report(kStatusChecking);
+    if (!readable) {
+        report(kStatusError);
+    } else if (module) {
+        report(kStatusDeleting);
+        report(kStatusModuleUpload);
+        report(kStatusModuleProgram);
+        report(m_settings.flashFails ? kStatusError : kStatusModuleFinish);
+    } else {
+        report(kStatusDeleting);
+        report(kStatusSize, size);
+        report(kStatusProgramming);
+        for (DWORD quarter = 1; quarter <= 4; ++quarter) {
+            report(kStatusPosition, static_cast<DWORD>(uint64_t{size} * quarter / 4));
+        }
+        report(kStatusProgrammingLate);
+        report(m_settings.flashFails ? kStatusError : kStatusComplete);
+    }
+    const int interval = std::max(m_settings.statusIntervalMs, 0); // 0: all at once
+    for (size_t k = 0; k < reports.size(); ++k) {
+        Say(kZavFlashStatus, std::move(reports[k]),
+            std::chrono::milliseconds(interval * static_cast<int>(k + 1)));
+    }
+}
+
+void CZavPersonality::Run()
+{
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
+    Clock::time_point ticked = Clock::now();
+    while (!m_stop) {
+        Clock::time_point wake = Clock::now() + kTickPeriod;
+        if (!m_scheduled.empty()) {
+            wake = std::min(wake, m_scheduled.front().due);
+        }
+        m_wake.wait_until(lock, wake);
+        if (m_stop) {
+            break;
+        }
+        const Clock::time_point now = Clock::now();
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - ticked);
+        if (elapsed.count() > 0) {
+            ticked += elapsed;
+            m_zmodem.Tick(static_cast<DWORD>(elapsed.count()));
+            ApplyPendingFault();
+        }
+        while (!m_scheduled.empty() && m_scheduled.front().due <= now && !m_dead) {
+            Scheduled item = std::move(m_scheduled.front());
+            m_scheduled.pop_front();
+            SayNow(item);
+        }
+    }
+}
+
+void CZavPersonality::Change(const std::function<void(ZavDeviceSettings&)>& change)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    change(m_settings);
+}
+
+ZavDeviceSettings CZavPersonality::Current() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_settings;
+}
+
+std::vector<CZavPersonality::Frame> CZavPersonality::Heard() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_heard;
+}
+
+std::vector<CZavPersonality::Frame> CZavPersonality::Said() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_said;
+}
+
+size_t CZavPersonality::HeardCount(WORD command) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return static_cast<size_t>(std::count_if(m_heard.begin(), m_heard.end(),
+                                             [&](const Frame& f) { return f.command == command; }));
+}
+
+std::optional<std::vector<BYTE>> CZavPersonality::ReceivedFile(const std::string& name) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto it = m_received.find(name);
+    if (it == m_received.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+int CZavPersonality::Resets() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_resets;
+}
+
+bool CZavPersonality::IsDead() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_dead;
+}
+
+bool CZavPersonality::IsQuiet() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_mode == Mode::Frames && m_scheduled.empty();
+}

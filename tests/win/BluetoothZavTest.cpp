@@ -1,0 +1,193 @@
+// The Bluetooth roads to a Zav device: search, pair with the PIN, connect, and a Zav driver on
+// the new link authenticates with the virtual device and reads its versions; the same over the
+// serial-port client on a COM port whose far end is the virtual device.
+#include "Quillon/link/win32/BTFramework6a.h"
+#include "Quillon/link/win32/BluetoothUser.h"
+#include "Quillon/protocols/ZavDriver.h"
+#include "Quillon/protocols/ZavDriverUser.h"
+#include "simdevice/DeviceOutput.h"
+#include "simdevice/DevicePersonality.h"
+#include "simdevice/Personalities.h"
+#include "win/support/BtKitHarness.h"
+#include "win/support/PtyPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class SearchDone : public CBluetoothUser
+{
+public:
+    void OnDiscoveryFinished() override { finished = true; }
+    bool finished = false;
+};
+
+// What the driver reports, from its worker.
+class ZavUser : public IZavDriverUser
+{
+public:
+    void OnAuthenticated(WORD value) override { Add("Authenticated " + std::to_string(value)); }
+    void OnAuthenticateTimeout() override { Add("AuthenticateTimeout"); }
+    void OnSoftwareVersion(WORD type, BYTE major, BYTE minor, BYTE build) override
+    {
+        Add("SoftwareVersion " + std::to_string(type) + " " + std::to_string(major) + "." +
+            std::to_string(minor) + "." + std::to_string(build));
+    }
+    void OnSoftwareVersionTimeout() override { Add("SoftwareVersionTimeout"); }
+
+    std::vector<std::string> Texts()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_texts;
+    }
+
+private:
+    void Add(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_texts.push_back(text);
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::string> m_texts;
+};
+
+// The virtual Zav device on the far end of a COM port: what the port brings goes to the device,
+// what the device says goes out on the port.
+class CPortDevice : public IDeviceOutput
+{
+public:
+    bool Open(const std::wstring& port)
+    {
+        m_personality = MakePersonality("zav");
+        const std::wstring path = L"\\\\.\\" + port;
+        m_port = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             0, nullptr);
+        if (m_personality == nullptr || m_port == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        COMMTIMEOUTS timeouts = {};
+        timeouts.ReadIntervalTimeout = MAXDWORD;
+        timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+        timeouts.ReadTotalTimeoutConstant =
+            20; // a read returns with the first bytes, or after 20 ms
+        SetCommTimeouts(m_port, &timeouts);
+        m_thread = std::thread([this] {
+            BYTE buffer[512];
+            while (!m_stop) {
+                DWORD got = 0;
+                if (ReadFile(m_port, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+                    m_personality->OnReceive(buffer, static_cast<int>(got), *this);
+                }
+            }
+        });
+        return true;
+    }
+
+    ~CPortDevice() override
+    {
+        m_stop = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        m_personality.reset(); // its own thread may still answer until it is gone
+        if (m_port != INVALID_HANDLE_VALUE) {
+            CloseHandle(m_port);
+        }
+    }
+
+    void Send(const BYTE* data, int size) override
+    {
+        std::lock_guard<std::mutex> lock(m_writeLock);
+        DWORD written = 0;
+        WriteFile(m_port, data, static_cast<DWORD>(size), &written, nullptr);
+    }
+
+private:
+    HANDLE m_port = INVALID_HANDLE_VALUE;
+    std::unique_ptr<IDevicePersonality> m_personality;
+    std::mutex m_writeLock;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Authenticates and asks for the software versions; the kit's events reach the driver through
+// this thread's messages.
+void TalkToTheDevice(ISerialInterface* link)
+{
+    ZavUser user;
+    auto driver = std::make_unique<CZavDriver>(link);
+    driver->m_pUser = &user;
+    driver->Authenticate();
+    driver->RequestSoftwareVersion();
+    EXPECT_TRUE(PumpUntil([&] { return user.Texts().size() >= 3; }, 10000));
+    EXPECT_EQ(user.Texts(), (std::vector<std::string>{"Authenticated 1", "SoftwareVersion 33 3.4.5",
+                                                      "SoftwareVersion 4097 1.2.3"}));
+    driver->m_pUser = &driver->m_defaultUser;
+}
+
+TEST(BluetoothZav, SearchPairConnectAndTalkToTheDevice)
+{
+    ASSERT_TRUE(BtKit::Register());
+    ASSERT_TRUE(BtKit::Configure("radio=3,Desk radio;"
+                                 "device=Talvenex Zav,00:0D:18:A0:00:01,0,zav,pin=4711;"
+                                 "search-time=20"));
+    SearchDone search;
+    auto bt = std::make_unique<CBTFramework6a>();
+    bt->m_pUser = &search;
+    bt->Init();
+    bt->LoadApiAsync();
+    ASSERT_TRUE(PumpUntil([&] { return bt->IsApiLoaded(); }));
+
+    std::vector<BTRadioEntry> radios;
+    ASSERT_TRUE(bt->GetRadios(radios));
+    ASSERT_EQ(radios.size(), 1u);
+    ASSERT_TRUE(bt->SelectRadio(radios[0]));
+    ASSERT_TRUE(bt->StartDiscovery());
+    ASSERT_TRUE(PumpUntil([&] { return search.finished; }));
+    std::vector<BTDeviceEntry> devices;
+    ASSERT_TRUE(bt->GetDevices(devices));
+    ASSERT_EQ(devices.size(), 1u);
+    ASSERT_FALSE(devices[0].paired);
+    EXPECT_TRUE(bt->PairDevice(devices[0], L"4711"));
+    std::unique_ptr<ISerialInterface> link(bt->ConnectDevice(devices[0]));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(BtKit::Count("WidComm.Open 1"), 1);
+
+    TalkToTheDevice(link.get());
+    link.reset();
+    bt.reset();
+    EXPECT_EQ(BtKit::Count("WidComm.Close"), 1);
+}
+
+TEST(BluetoothZav, OverASerialPortToTheDevice)
+{
+    if (!CPtyPeer::Available()) {
+        GTEST_SKIP() << "pseudo-terminal ports need Wine";
+    }
+    CPtyPeer cable;
+    ASSERT_TRUE(
+        cable.Start(40 + static_cast<int>(GetCurrentProcessId() % 200), CPtyPeer::Mode::Pair));
+    CPortDevice device;
+    ASSERT_TRUE(device.Open(cable.OtherPortName()));
+
+    ASSERT_TRUE(BtKit::Register());
+    ASSERT_TRUE(BtKit::Configure("radio=1,R"));
+    auto bt = std::make_unique<CBTFramework6a>();
+    bt->Init();
+    std::unique_ptr<ISerialInterface> link(bt->OpenSerialPort(cable.PortName().c_str()));
+    ASSERT_NE(link, nullptr);
+    TalkToTheDevice(link.get());
+    link.reset();
+    bt.reset();
+    EXPECT_EQ(BtKit::Count("Serial.Close"), 1);
+}
+
+} // namespace

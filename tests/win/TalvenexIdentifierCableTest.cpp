@@ -1,0 +1,171 @@
+// Tests of the device identifier over the cable link and our stand-in ftd2xx.dll, with the virtual
+// legacy and Zav devices (or nothing) at the far end of the virtual cable.
+#include "Quillon/link/win32/FtdiManager.h"
+#include "Quillon/link/win32/FtdiSerialInterface.h"
+#include "Quillon/protocols/TalvenexIdentifier.h"
+#include "framework/ui/Prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 15s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// Any message box would mean a missing entry point: count them instead of showing them.
+class CCountingPrompts : public IPromptService
+{
+public:
+    int ShowMessage(HWND, const wchar_t*, const wchar_t*, UINT) override
+    {
+        ++m_shown;
+        return IDOK;
+    }
+    std::atomic<int> m_shown{0};
+};
+
+// The stand-in library's own calls: settings and call counts.
+class CStubControl
+{
+public:
+    CStubControl()
+    {
+        HMODULE module =
+            LoadLibraryExW(L"ftd2xx.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
+        if (module != nullptr) {
+            m_configure = reinterpret_cast<ConfigureFn>(
+                reinterpret_cast<void (*)()>(GetProcAddress(module, "D2xxStub_Configure")));
+            m_callCount = reinterpret_cast<CallCountFn>(
+                reinterpret_cast<void (*)()>(GetProcAddress(module, "D2xxStub_CallCount")));
+        }
+    }
+    bool Ready() const { return m_configure != nullptr && m_callCount != nullptr; }
+    bool Configure(const char* settings) { return m_configure(settings) != 0; }
+    unsigned Calls(const char* entryPoint) { return m_callCount(entryPoint); }
+
+private:
+    typedef int(WINAPI* ConfigureFn)(const char*);
+    typedef unsigned(WINAPI* CallCountFn)(const char*);
+    ConfigureFn m_configure = nullptr;
+    CallCountFn m_callCount = nullptr;
+};
+
+class CReportCounter : public ITalvenexIdentifierUser
+{
+public:
+    void OnIdentified() override { ++m_reports; }
+    std::atomic<int> m_reports{0};
+};
+
+struct CableCase
+{
+    const char* device;
+    int result;
+    BYTE probeAnswered;
+    BYTE softwareVersionRead;
+    BYTE settingReadable;
+    BYTE newResetSupported;
+};
+
+const CableCase kCables[] = {
+    {"zav", 4, 0, 0, 0, 0},
+    {"legacy", 4, 1, 0, 0, 0}, // takes the switch and then answers Auth
+    {"legacy:software=3.1.9:silent=switch", 3, 1, 1, 1, 0},
+    {"legacy:software=3.2.0:silent=switch+setting", 3, 1, 1, 0, 1},
+};
+
+class TalvenexIdentifierCableTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_stub.Ready()) << "ftd2xx.dll (the stand-in) must lie beside the test";
+        m_previous = SetPromptService(&m_prompts);
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        m_stub.Configure("");
+        SetPromptService(m_previous);
+        EXPECT_EQ(m_prompts.m_shown, 0);
+    }
+
+    // The cable link to `device` on cable 0, opened as the cable page opens it.
+    ISerialInterface& Cable(const std::string& device)
+    {
+        const std::string settings = "cable=Talvenex cable,TX0001," + device;
+        EXPECT_TRUE(m_stub.Configure(settings.c_str())) << settings;
+        m_manager = std::make_unique<CFtdiManager>();
+        EXPECT_EQ(m_manager->ListDevices(), 1);
+        EXPECT_TRUE(m_manager->Open(0));
+        m_link = std::make_unique<CFtdiSerialInterface>(m_manager.get());
+        return *m_link;
+    }
+
+    CStubControl m_stub;
+    CCountingPrompts m_prompts;
+    IPromptService* m_previous = nullptr;
+    std::unique_ptr<CFtdiManager> m_manager;
+    std::unique_ptr<CFtdiSerialInterface> m_link;
+};
+
+TEST_F(TalvenexIdentifierCableTest, IdentifiesTheDeviceOnTheCable)
+{
+    for (const CableCase& c : kCables) {
+        SCOPED_TRACE(c.device);
+        IdentificationResult result;
+        CReportCounter user;
+        {
+            CTalvenexIdentifier identifier(&user, &Cable(c.device), &result);
+            identifier.Start();
+            ASSERT_TRUE(WaitFor([&] { return user.m_reports > 0; }));
+            EXPECT_EQ(identifier.m_result, c.result);
+        }
+        EXPECT_EQ(user.m_reports, 1);
+        EXPECT_EQ(result.probeAnswered, c.probeAnswered);
+        EXPECT_EQ(result.softwareVersionRead, c.softwareVersionRead);
+        EXPECT_EQ(result.settingReadable, c.settingReadable);
+        EXPECT_EQ(result.newResetSupported, c.newResetSupported);
+        m_link.reset();
+        m_manager.reset();
+    }
+}
+
+TEST_F(TalvenexIdentifierCableTest, NothingOnTheCableGivesNoReport)
+{
+    IdentificationResult result;
+    CReportCounter user;
+    {
+        CTalvenexIdentifier identifier(&user, &Cable("none"), &result);
+        identifier.Start();
+        // Two cycles through 115200, 9600 and 19200 baud after the first 19200 (Open sets it
+        // twice itself).
+        const unsigned opened = m_stub.Calls("FT_SetBaudRate");
+        EXPECT_TRUE(WaitFor([&] { return m_stub.Calls("FT_SetBaudRate") >= opened + 1 + 6; }));
+        EXPECT_EQ(identifier.m_result, 0);
+    }
+    EXPECT_EQ(user.m_reports, 0);
+    EXPECT_EQ(result.probeAnswered, 0);
+}
+
+} // namespace

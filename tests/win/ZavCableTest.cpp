@@ -1,0 +1,239 @@
+// Tests of the Zav driver on the FTDI cable link, over our stand-in ftd2xx.dll with the virtual
+// Zav device on its cable: requests, a time-out, the image send, the configuration both ways and
+// refusals.
+#include "Quillon/link/win32/FtdiManager.h"
+#include "Quillon/link/win32/FtdiSerialInterface.h"
+#include "Quillon/protocols/ZavDriver.h"
+#include "core/support/ZavRecordingUser.h"
+#include "framework/ui/Prompt.h"
+#include "simdevice/ImageMaker.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<BYTE>;
+using zavtest::RecordingUser;
+
+constexpr auto kLimit = 20s;
+
+class CSilentPrompts : public IPromptService
+{
+public:
+    int ShowMessage(HWND, const wchar_t* text, const wchar_t*, UINT) override
+    {
+        shown.emplace_back(text);
+        return IDOK;
+    }
+    std::vector<std::wstring> shown;
+};
+
+// The stand-in library's own entry point for its settings.
+class CStubControl
+{
+public:
+    CStubControl()
+    {
+        HMODULE module =
+            LoadLibraryExW(L"ftd2xx.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
+        if (module != nullptr) {
+            m_configure = reinterpret_cast<ConfigureFn>(
+                reinterpret_cast<void (*)()>(GetProcAddress(module, "D2xxStub_Configure")));
+        }
+    }
+    bool Ready() const { return m_configure != nullptr; }
+    bool Configure(const char* settings) { return m_configure(settings) != 0; }
+
+private:
+    typedef int(WINAPI* ConfigureFn)(const char*);
+    ConfigureFn m_configure = nullptr;
+};
+
+Bytes ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::filesystem::path& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes RandomBytes(size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    Bytes bytes(count);
+    for (BYTE& b : bytes) {
+        b = static_cast<BYTE>(random());
+    }
+    return bytes;
+}
+
+class ZavCableTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_stub.Ready()) << "ftd2xx.dll (the stand-in) must lie beside the test";
+        m_previous = SetPromptService(&m_prompts);
+        m_dir = std::filesystem::temp_directory_path() /
+                ("zavcable-" + std::to_string(GetCurrentProcessId()) + "-" +
+                 std::to_string(GetTickCount()));
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override
+    {
+        m_driver.reset();
+        m_link.reset();
+        m_manager.reset();
+        m_stub.Configure("");
+        SetPromptService(m_previous);
+        std::error_code error;
+        std::filesystem::remove_all(m_dir, error);
+        EXPECT_TRUE(m_prompts.shown.empty());
+    }
+
+    // One cable with `device` on it, opened at the Zav rate, and a driver on its link.
+    void Open(const std::string& device)
+    {
+        const std::string settings = "cable=Talvenex USB,ZV0001," + device;
+        ASSERT_TRUE(m_stub.Configure(settings.c_str())) << settings;
+        m_manager = std::make_unique<CFtdiManager>();
+        ASSERT_EQ(m_manager->ListDevices(), 1);
+        ASSERT_TRUE(m_manager->Open(0));
+        m_link = std::make_unique<CFtdiSerialInterface>(m_manager.get());
+        ASSERT_EQ(m_link->SetBaudRate(115200), 115200);
+        m_driver = std::make_unique<CZavDriver>(m_link.get());
+        m_driver->m_pUser = &m_user;
+    }
+
+    void Expect(const std::string& prefix, std::chrono::milliseconds limit = kLimit)
+    {
+        if (!m_user.WaitFor(prefix, limit)) {
+            std::string log;
+            for (const std::string& line : m_user.Texts()) {
+                log += "  " + line + "\n";
+            }
+            FAIL() << "no \"" << prefix << "\" in:\n" << log;
+        }
+    }
+    static std::string Narrow(const std::filesystem::path& path)
+    {
+        return RecordingUser::Narrow(CString(path.wstring().c_str()));
+    }
+
+    CStubControl m_stub;
+    CSilentPrompts m_prompts;
+    IPromptService* m_previous = nullptr;
+    std::filesystem::path m_dir;
+    RecordingUser m_user;
+    std::unique_ptr<CFtdiManager> m_manager;
+    std::unique_ptr<CFtdiSerialInterface> m_link;
+    std::unique_ptr<CZavDriver> m_driver;
+};
+
+TEST_F(ZavCableTest, RequestsAreAnsweredOneAfterTheOther)
+{
+    Open("zav");
+    m_driver->Authenticate();
+    m_driver->RequestSoftwareVersion();
+    m_driver->RequestSerialNumber();
+    m_driver->RequestLocalId();
+    Expect("LocalId");
+    EXPECT_EQ(m_user.Texts(), (std::vector<std::string>{
+                                  "Authenticated 1", "ProductType 33", "BootstrapVersion 33 1.2.3",
+                                  "SoftwareVersion 33 3.4.5", "SoftwareVersion 4097 1.2.3",
+                                  "SerialNumber 0123456789abcdef", "LocalId 2 0"}));
+}
+
+TEST_F(ZavCableTest, AnUnansweredRequestTimesOutAndTheNextGoesOut)
+{
+    Open("zav:silent=auth");
+    m_driver->Authenticate();
+    m_driver->RequestSerialNumber();
+    Expect("SerialNumber");
+    EXPECT_EQ(m_user.Texts(),
+              (std::vector<std::string>{"AuthenticateTimeout", "SerialNumber 0123456789abcdef"}));
+}
+
+TEST_F(ZavCableTest, TheImageGoesToTheDeviceWhichThenReportsItsProgramming)
+{
+    Open("zav");
+    ImageMaker maker;
+    maker.productType = 33;
+    maker.payload = RandomBytes(30000, 5);
+    const Bytes image = maker.Make();
+    const std::filesystem::path file = m_dir / "image.vup";
+    WriteAll(file, image);
+    m_driver->FlashSendFile(file.wstring().c_str());
+    Expect("FlashStage 6");
+    const std::string size = std::to_string(image.size());
+    EXPECT_EQ(m_user.Only({"FlashSendFileReply", "SendState", "SendSize", "FlashSize"}),
+              (std::vector<std::string>{"FlashSendFileReply true " + Narrow(file) + " update.vup",
+                                        "SendSize " + size, "SendState 0", "SendState 1",
+                                        "FlashSize " + size}));
+    EXPECT_EQ(m_user.Only({"SendPosition"}).back(), "SendPosition " + size);
+    EXPECT_EQ(m_user.Count("Timeout"), 0u);
+}
+
+// What is sent comes back byte for byte: both ZMODEM directions over the cable.
+TEST_F(ZavCableTest, AConfigurationFileGoesThereAndBackUnchanged)
+{
+    Open("zav");
+    Bytes text = RandomBytes(6000, 9);
+    const std::filesystem::path out = m_dir / "edited.ini";
+    const std::filesystem::path in = m_dir / "received.ini";
+    WriteAll(out, text);
+    m_driver->ConfigSendFile(out.wstring().c_str());
+    Expect("ConfigSent");
+    m_driver->ConfigReceiveFile(in.wstring().c_str());
+    Expect("ConfigReceived");
+    EXPECT_EQ(m_user.Only({"Config"}),
+              (std::vector<std::string>{
+                  "ConfigSendStarted " + Narrow(out), "ConfigSent " + Narrow(out),
+                  "ConfigReceiveStarted " + Narrow(in), "ConfigReceived " + Narrow(in)}));
+    EXPECT_EQ(ReadAll(in), text);
+}
+
+TEST_F(ZavCableTest, RefusalsEndWithoutATransfer)
+{
+    Open("zav:refuse=flash+config-receive+config-send");
+    const std::filesystem::path file = m_dir / "any.ini";
+    WriteAll(file, {'x'});
+    m_driver->FlashSendFile(file.wstring().c_str());
+    m_driver->ConfigReceiveFile(file.wstring().c_str());
+    m_driver->ConfigSendFile(file.wstring().c_str());
+    Expect("ConfigSendFailed");
+    EXPECT_EQ(m_user.Texts(),
+              (std::vector<std::string>{"FlashSendFileReply false " + Narrow(file) + " update.vup",
+                                        "ConfigReceiveFailed " + Narrow(file),
+                                        "ConfigSendFailed " + Narrow(file)}));
+}
+
+TEST_F(ZavCableTest, DeletingTheDriverWithRequestsWaitingStopsItSilently)
+{
+    Open("zav:silent=auth");
+    for (int i = 0; i < 3; ++i) {
+        m_driver->Authenticate();
+    }
+    m_driver.reset();
+    EXPECT_TRUE(m_user.Texts().empty());
+    EXPECT_EQ(m_link->m_pUser, nullptr);
+}
+
+} // namespace
