@@ -3,6 +3,7 @@
 #include "Quillon/protocols/BootstrapFlash.h"
 #include "Quillon/link/SerialInterface.h"
 #include "Quillon/protocols/IpodPacket.h"
+#include "core/support/WaitFor.h"
 #include "framework/core/CString.h"
 #include "simdevice/BootloaderPersonality.h"
 #include "simdevice/LegacyPersonality.h"
@@ -32,14 +33,7 @@ namespace fs = std::filesystem;
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
+    return testsupport::WaitFor(condition, limit);
 }
 
 // Console text as the expectations spell it: line ends escaped, anything else not printable

@@ -1,4 +1,5 @@
 // Tests of the memory link and the virtual device skeleton.
+#include "core/support/WaitFor.h"
 #include "core/support/ZmodemPipe.h"
 #include "simdevice/EchoPersonality.h"
 #include "simdevice/LinkDevice.h"
@@ -22,17 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<BYTE>;
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testsupport::WaitFor;
 
 Bytes B(const std::string& text)
 {

@@ -1,6 +1,7 @@
 // Tests of the legacy driver against the virtual legacy device over the memory link: one request
 // at a time, replies matched to the pending kind, silence time-outs, resets, Stop and Start.
 #include "Quillon/protocols/IpodLegacyDriver.h"
+#include "core/support/WaitFor.h"
 
 #include "simdevice/LegacyPersonality.h"
 #include "simdevice/MemoryLink.h"
@@ -23,17 +24,7 @@ using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<BYTE>;
 using Texts = std::vector<std::string>;
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s)
-{
-    const auto deadline = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testsupport::WaitFor;
 
 long long Ms(Clock::duration d)
 {

@@ -1,5 +1,6 @@
 // Tests of the virtual legacy device on its own: its options by name, its rate, and its resets.
 #include "simdevice/LegacyPersonality.h"
+#include "core/support/WaitFor.h"
 
 #include "simdevice/MemoryLink.h"
 #include "simdevice/Personalities.h"
@@ -17,17 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<BYTE>;
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testsupport::WaitFor;
 
 TEST(LegacyPersonality, OptionsByName)
 {

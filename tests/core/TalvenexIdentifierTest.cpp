@@ -1,6 +1,7 @@
 // Tests of the device identifier over the memory link against the virtual legacy and Zav devices
 // and a silent cable: what it writes at which rate, its results and flags, its report and its end.
 #include "Quillon/protocols/TalvenexIdentifier.h"
+#include "core/support/WaitFor.h"
 
 #include "Quillon/protocols/IpodPacket.h"
 #include "Quillon/protocols/VersionRecord.h"
@@ -33,14 +34,7 @@ using Bytes = std::vector<BYTE>;
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s)
 {
-    const auto deadline = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return testsupport::WaitFor(condition, limit);
 }
 
 long long Ms(Clock::duration d)

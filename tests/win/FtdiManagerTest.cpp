@@ -1,6 +1,7 @@
 // Tests of the FTDI cable manager and cable link, against our stand-in ftd2xx.dll.
 #include "Quillon/link/win32/FtdiManager.h"
 #include "Quillon/link/win32/FtdiSerialInterface.h"
+#include "core/support/WaitFor.h"
 #include "framework/ui/Prompt.h"
 
 #include <gtest/gtest.h>
@@ -21,17 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using Texts = std::vector<std::wstring>;
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testsupport::WaitFor;
 
 class CRecordingPrompts : public IPromptService
 {

@@ -3,6 +3,7 @@
 #include "Quillon/link/win32/FtdiManager.h"
 #include "Quillon/link/win32/FtdiSerialInterface.h"
 #include "Quillon/protocols/TalvenexIdentifier.h"
+#include "core/support/WaitFor.h"
 #include "framework/ui/Prompt.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,7 @@ using namespace std::chrono_literals;
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 15s)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return testsupport::WaitFor(condition, limit);
 }
 
 // Any message box would mean a missing entry point: count them instead of showing them.

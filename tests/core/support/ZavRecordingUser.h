@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Quillon/protocols/ZavDriverUser.h"
+#include "core/support/WaitFor.h"
 
 #include <algorithm>
 #include <chrono>
@@ -188,17 +189,9 @@ private:
     std::vector<Entry> m_entries;
 };
 
-// Polls `condition` until it holds or `limit` has passed.
 inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return testsupport::WaitFor(condition, limit);
 }
 
 } // namespace zavtest
