@@ -6,6 +6,8 @@
 #include <commctrl.h>
 #include <mmsystem.h>
 
+#include "Quillon/link/win32/BTFramework6a.h"
+#include "Quillon/protocols/ZavDriver.h"
 #include "Quillon/wizard/ModuleVersionInfo.h"
 #include "Quillon/wizard/QuillonDlg.h"
 
@@ -15,14 +17,16 @@ CQuillonApp::CQuillonApp() = default;
 
 CQuillonApp::~CQuillonApp()
 {
-    // 1. SEAM(zav driver): delete m_pZavDriver (it leaves the link and waits for its worker).
+    // The driver listens to the link: it leaves the link and waits for its worker first.
+    delete m_pZavDriver;
     m_pZavDriver = nullptr;
-    // 2. The link, through its virtual destructor (a cable link leaves the FTDI manager).
+    // A cable link leaves the FTDI manager; the cable itself stays open until the manager goes.
     delete m_pLink;
     m_pLink = nullptr;
-    // 3. SEAM(bluetooth): delete m_pBluetooth (it releases the kit's objects and COM).
+    // Releases the kit's objects and COM.
+    delete m_pBluetooth;
     m_pBluetooth = nullptr;
-    // 4.-6. The strings, then m_ftdiManager, then the CWinApp base, by member order.
+    // Then the strings and, last by member order, m_ftdiManager, which closes a cable still open.
 }
 
 BOOL CQuillonApp::InitInstance()
@@ -34,8 +38,8 @@ BOOL CQuillonApp::InitInstance()
     // Recorded only: the program reads and writes nothing under it.
     SetRegistryKey(L"Talvenex");
     m_fileVersion = GetProgramFileVersion();
-    // SEAM(bluetooth): m_pBluetooth = new CBTFramework6a; (not initialised here: the frame calls
-    //     CBluetooth::Init when it opens)
+    // Initialised by the frame when it opens, on this thread.
+    m_pBluetooth = new CBTFramework6a;
     {
         CQuillonDlg frame;
         m_pMainWnd = &frame;
@@ -43,6 +47,14 @@ BOOL CQuillonApp::InitInstance()
         m_pMainWnd = nullptr;
     } // destroying the frame deletes every page
     return FALSE;
+}
+
+CZavDriver* CQuillonApp::GetZavDriver()
+{
+    if (m_pZavDriver == nullptr) {
+        m_pZavDriver = new CZavDriver(m_pLink);
+    }
+    return m_pZavDriver;
 }
 
 void CQuillonApp::PlayWaveResource(int id)

@@ -4,14 +4,14 @@
 #include <cstdint>
 
 #include "Quillon/link/SerialInterface.h"
+#include "Quillon/link/win32/FtdiManager.h"
+#include "Quillon/protocols/IdentificationResult.h"
 #include "framework/core/CString.h"
 #include "framework/ui/WinApp.h"
 
 class CBluetooth;
 class CZavDriver;
 
-// The parts marked "SEAM(...)" wait for the objects that the device-link layer is building; the
-// comment at each says what goes there.
 class CQuillonApp : public CWinApp
 {
 public:
@@ -24,18 +24,16 @@ public:
     // frame, run modally. Returns FALSE: the program ends when the frame has closed.
     BOOL InitInstance() override;
 
-    // SEAM(zav driver): CZavDriver* GetZavDriver();
-    //     if (m_pZavDriver == nullptr) m_pZavDriver = new CZavDriver(m_pLink);
-    //     return m_pZavDriver;
-    // (the driver's constructor takes the link and starts the driver; the link is not checked)
+    // The Zav driver, made on the current link at the first call after none existed; the caller
+    // does not own it. The Zav pages call it only while a link exists.
+    CZavDriver* GetZavDriver();
 
     // Plays WAVE resource `id` of the program asynchronously; the result is ignored.
     void PlayWaveResource(int id);
 
     // Fields in this order (the destructor relies on it: the FTDI manager is destroyed last).
-    // SEAM(ftdi manager): CFtdiManager m_ftdiManager;  (first: constructed with the application,
-    //     when it loads the D2XX library; "Quillon/link/win32/FtdiManager.h")
-    // SEAM(identifier): IdentificationResult m_identification;  (cleared at construction)
+    CFtdiManager m_ftdiManager; // loads the D2XX library as the application is constructed
+    IdentificationResult m_identification;
     ISerialInterface* m_pLink = nullptr; // owned: the current link
     CZavDriver* m_pZavDriver = nullptr;  // owned, on m_pLink; see GetZavDriver
     CString m_sdCardRoot;                // "X:\" of the chosen memory card

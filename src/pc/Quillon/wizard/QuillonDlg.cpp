@@ -1,6 +1,7 @@
 // CQuillonDlg: the frame's start-up, buttons, system menu, painting and busy state.
 #include "Quillon/wizard/QuillonDlg.h"
 
+#include "Quillon/link/win32/Bluetooth.h"
 #include "Quillon/res/resource.h"
 #include "Quillon/wizard/AboutDlg.h"
 #include "Quillon/wizard/QuillonApp.h"
@@ -38,8 +39,11 @@ BOOL CQuillonDlg::OnInitDialog()
     SetIcon(m_hIcon, false);
     SetWindowText(L"Talvenex Update Wizard");
     SetDlgItemText(IDC_VERSION_TEXT, theApp.m_fileVersion.GetString());
-    // SEAM(bluetooth): if (theApp.m_pBluetooth != nullptr) theApp.m_pBluetooth->Init();
-    //     (COM and the kit's objects are made on this thread; the result is not used)
+    // COM and the kit's objects are made on this thread, whose window events the kit fires on.
+    // A frame opened without InitInstance (the windowed tests) has no manager.
+    if (theApp.m_pBluetooth != nullptr) {
+        theApp.m_pBluetooth->Init();
+    }
     CreateWizardPages(&m_pages, static_cast<CWizardController*>(this), this, m_pageTable);
     ShowPageByName("SubWelcomeDlg");
     UpdateButtons();

@@ -50,7 +50,7 @@ std::string CCableLibrary::SettingsText()
     return text;
 }
 
-bool CCableLibrary::Configure(const char* text)
+bool CCableLibrary::Configure(const char* text, bool checkDevices)
 {
     std::map<std::uintptr_t, std::shared_ptr<CVirtualCable>> closing;
     bool ok = false;
@@ -64,7 +64,7 @@ bool CCableLibrary::Configure(const char* text)
         }
         const std::string settings = text != nullptr ? std::string(text) : SettingsText();
         std::string error;
-        ok = ParseStubSettings(settings, m_settings, error);
+        ok = ParseStubSettings(settings, m_settings, error, checkDevices);
         if (ok && !m_settings.missingEntryPoint.empty() && m_module != nullptr) {
             m_hiddenAddress = HideExport(m_module, m_settings.missingEntryPoint.c_str());
             if (m_hiddenAddress != 0) {

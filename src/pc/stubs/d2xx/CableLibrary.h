@@ -25,7 +25,8 @@ public:
     // Replaces the settings with `text`, or with QUILLON_D2XX / ftd2xx.ini when `text` is null.
     // Every open handle becomes invalid and the call counts start again. False for settings it
     // cannot read (there are then no cables).
-    bool Configure(const char* text);
+    // `checkDevices`: see ParseStubSettings.
+    bool Configure(const char* text, bool checkDevices = true);
 
     // Counts a call of `entryPoint`; CallCount reads the count since the last Configure.
     void Count(const char* entryPoint);

@@ -176,7 +176,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
         DisableThreadLibraryCalls(module);
         // Before the loader returns, so that a "missing" setting is in force for GetProcAddress.
         Library().SetModule(module);
-        Library().Configure(nullptr);
+        // No device is made here: a device may start and join a thread, which cannot run while
+        // the loader lock is held.
+        Library().Configure(nullptr, false);
     }
     return TRUE;
 }

@@ -70,7 +70,7 @@ bool ParseFault(std::string_view fault, CableSetting& cable)
     return false;
 }
 
-bool ParseCable(std::string_view value, CableSetting& cable)
+bool ParseCable(std::string_view value, CableSetting& cable, bool checkDevices)
 {
     const std::vector<std::string_view> fields = Split(value, ",");
     if (fields.size() < 3) {
@@ -79,7 +79,7 @@ bool ParseCable(std::string_view value, CableSetting& cable)
     cable.description = std::string(fields[0]);
     cable.serialNumber = std::string(fields[1]);
     cable.device = std::string(fields[2]);
-    if (cable.device != "none" && MakePersonality(cable.device) == nullptr) {
+    if (checkDevices && cable.device != "none" && MakePersonality(cable.device) == nullptr) {
         return false;
     }
     for (size_t i = 3; i < fields.size(); ++i) {
@@ -102,7 +102,8 @@ bool CableSetting::Fails(std::string_view entryPoint) const
     return false;
 }
 
-bool ParseStubSettings(std::string_view text, StubSettings& settings, std::string& error)
+bool ParseStubSettings(std::string_view text, StubSettings& settings, std::string& error,
+                       bool checkDevices)
 {
     settings = StubSettings();
     for (std::string_view entry : Split(text, "\n;")) {
@@ -116,7 +117,7 @@ bool ParseStubSettings(std::string_view text, StubSettings& settings, std::strin
         bool ok = false;
         if (key == "cable") {
             CableSetting cable;
-            ok = ParseCable(value, cable);
+            ok = ParseCable(value, cable, checkDevices);
             if (ok) {
                 settings.cables.push_back(std::move(cable));
             }

@@ -40,4 +40,7 @@ struct StubSettings
 };
 
 // Parses `text`; false (with `error` saying where) for an entry it does not understand.
-bool ParseStubSettings(std::string_view text, StubSettings& settings, std::string& error);
+// `checkDevices` makes each named device once to see that it is known; an unknown one then gives a
+// cable with no device.
+bool ParseStubSettings(std::string_view text, StubSettings& settings, std::string& error,
+                       bool checkDevices = true);
