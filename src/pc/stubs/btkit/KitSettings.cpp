@@ -4,34 +4,15 @@
 
 #include "simdevice/DevicePersonality.h"
 #include "simdevice/Personalities.h"
+#include "simdevice/SettingsText.h"
 
 #include <charconv>
 
 namespace {
 
-std::string_view Trim(std::string_view s)
-{
-    const char* blanks = " \t\r\n";
-    const size_t first = s.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
-
-std::vector<std::string_view> Split(std::string_view s, std::string_view separators)
-{
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = s.find_first_of(separators, start);
-        parts.push_back(Trim(s.substr(start, end == std::string_view::npos ? end : end - start)));
-        if (end == std::string_view::npos) {
-            return parts;
-        }
-        start = end + 1;
-    }
-}
+using settingstext::ParseCount;
+using settingstext::Split;
+using settingstext::Trim;
 
 std::wstring Widen(std::string_view text)
 {
@@ -47,11 +28,6 @@ bool ParseNumber(std::string_view text, Int& value)
 {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
-
-bool ParseCount(std::string_view text, long long& value)
-{
-    return ParseNumber(text, value) && value >= 0;
 }
 
 void KeyValue(std::string_view entry, std::string_view& key, std::string_view& value)

@@ -1,0 +1,43 @@
+// Small text helpers shared by the settings readers of the stand-in libraries and the device.
+#pragma once
+
+#include <charconv>
+#include <string_view>
+#include <vector>
+
+namespace settingstext {
+
+// `s` without blanks, tabs, CR and LF at both ends.
+inline std::string_view Trim(std::string_view s)
+{
+    const char* blanks = " \t\r\n";
+    const size_t first = s.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+// The trimmed parts of `s` between any of `separators` (an empty `s` gives one empty part).
+inline std::vector<std::string_view> Split(std::string_view s, std::string_view separators)
+{
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = s.find_first_of(separators, start);
+        parts.push_back(Trim(s.substr(start, end == std::string_view::npos ? end : end - start)));
+        if (end == std::string_view::npos) {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
+// A whole decimal number of 0 or more; false for anything else.
+inline bool ParseCount(std::string_view text, long long& value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value >= 0;
+}
+
+} // namespace settingstext
