@@ -3,6 +3,7 @@
 #include "Quillon/link/win32/FtdiSerialInterface.h"
 #include "core/support/WaitFor.h"
 #include "framework/ui/Prompt.h"
+#include "win/support/D2xxStubControl.h"
 
 #include <gtest/gtest.h>
 
@@ -44,32 +45,6 @@ public:
 private:
     std::mutex m_mutex;
     Texts m_texts;
-};
-
-// The stand-in library's own calls: settings and call counts.
-class CStubControl
-{
-public:
-    CStubControl()
-    {
-        HMODULE module =
-            LoadLibraryExW(L"ftd2xx.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
-        if (module != nullptr) {
-            m_configure = reinterpret_cast<ConfigureFn>(
-                reinterpret_cast<void (*)()>(GetProcAddress(module, "D2xxStub_Configure")));
-            m_callCount = reinterpret_cast<CallCountFn>(
-                reinterpret_cast<void (*)()>(GetProcAddress(module, "D2xxStub_CallCount")));
-        }
-    }
-    bool Ready() const { return m_configure != nullptr && m_callCount != nullptr; }
-    bool Configure(const char* settings) { return m_configure(settings) != 0; }
-    unsigned Calls(const char* entryPoint) { return m_callCount(entryPoint); }
-
-private:
-    typedef int(WINAPI* ConfigureFn)(const char*);
-    typedef unsigned(WINAPI* CallCountFn)(const char*);
-    ConfigureFn m_configure = nullptr;
-    CallCountFn m_callCount = nullptr;
 };
 
 class CSignalUser : public ISerialInterfaceUser

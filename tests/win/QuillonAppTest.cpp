@@ -14,37 +14,13 @@
 #include "Quillon/wizard/QuillonApp.h"
 #include "Quillon/wizard/QuillonDlg.h"
 #include "core/support/WaitFor.h"
+#include "win/support/D2xxStubControl.h"
 #include "win/support/TestPrompts.h"
 #include "win/support/WinTestHarness.h"
 
 namespace {
 
 using testsupport::WaitFor;
-
-// The stand-in ftd2xx.dll that theApp's FTDI manager bound when the program started.
-class CStubCables
-{
-public:
-    CStubCables()
-    {
-        HMODULE module = ::GetModuleHandleW(L"ftd2xx.dll");
-        if (module != nullptr) {
-            m_configure = reinterpret_cast<ConfigureFn>(
-                reinterpret_cast<void (*)()>(::GetProcAddress(module, "D2xxStub_Configure")));
-            m_callCount = reinterpret_cast<CallCountFn>(
-                reinterpret_cast<void (*)()>(::GetProcAddress(module, "D2xxStub_CallCount")));
-        }
-    }
-    bool Ready() const { return m_configure != nullptr && m_callCount != nullptr; }
-    bool Configure(const char* settings) { return m_configure(settings) != 0; }
-    unsigned Calls(const char* entryPoint) { return m_callCount(entryPoint); }
-
-private:
-    typedef int(WINAPI* ConfigureFn)(const char*);
-    typedef unsigned(WINAPI* CallCountFn)(const char*);
-    ConfigureFn m_configure = nullptr;
-    CallCountFn m_callCount = nullptr;
-};
 
 class CAuthenticationUser : public IZavDriverUser
 {
@@ -105,7 +81,7 @@ protected:
         ASSERT_EQ(theApp.m_pLink->SetBaudRate(115200), 115200);
     }
 
-    CStubCables m_cables;
+    CStubControl m_cables;
 };
 
 TEST_F(QuillonAppTest, InitInstanceRunsTheFrameModallyAsMainWindowThenEndsTheProgram)
@@ -195,7 +171,7 @@ struct ExitReport
         if (!armed) {
             return;
         }
-        Add("end closes=%u", CStubCables().Calls("FT_Close"));
+        Add("end closes=%u", CStubControl().Calls("FT_Close"));
         std::fprintf(stderr, "order: %s\n", text);
         std::fflush(stderr);
     }
@@ -225,7 +201,7 @@ public:
     {
         const bool listening = static_cast<ISerialInterfaceUser*>(m_pLink->m_pUser) == this;
         g_exitReport.Add("driver %s closes=%u", listening ? "listening" : "detached",
-                         CStubCables().Calls("FT_Close"));
+                         CStubControl().Calls("FT_Close"));
     }
 };
 
@@ -237,7 +213,7 @@ public:
     {
         const bool listened = static_cast<ISerialInterfaceUser*>(m_pUser) != nullptr;
         g_exitReport.Add("link listener=%s open=%d closes=%u", listened ? "set" : "none",
-                         m_pManager->m_openIndex.load(), CStubCables().Calls("FT_Close"));
+                         m_pManager->m_openIndex.load(), CStubControl().Calls("FT_Close"));
     }
 };
 
@@ -246,7 +222,7 @@ class CReportingBluetooth : public CBTFramework6a
 public:
     ~CReportingBluetooth() override
     {
-        g_exitReport.Add("bluetooth closes=%u", CStubCables().Calls("FT_Close"));
+        g_exitReport.Add("bluetooth closes=%u", CStubControl().Calls("FT_Close"));
     }
 };
 
@@ -254,7 +230,7 @@ public:
 // ends as the program does when its frame has closed.
 [[noreturn]] void ExitWithOpenCableAndZavDriver()
 {
-    CStubCables cables;
+    CStubControl cables;
     if (!cables.Ready() || !cables.Configure("cable=Exit cable,EX1,zav") ||
         theApp.m_ftdiManager.ListDevices() != 1 || !theApp.m_ftdiManager.Open(0)) {
         std::fprintf(stderr, "no cable\n");

@@ -7,6 +7,7 @@
 #include "core/support/ZavRecordingUser.h"
 #include "framework/ui/Prompt.h"
 #include "simdevice/ImageMaker.h"
+#include "win/support/D2xxStubControl.h"
 
 #include <gtest/gtest.h>
 
@@ -38,27 +39,6 @@ public:
         return IDOK;
     }
     std::vector<std::wstring> shown;
-};
-
-// The stand-in library's own entry point for its settings.
-class CStubControl
-{
-public:
-    CStubControl()
-    {
-        HMODULE module =
-            LoadLibraryExW(L"ftd2xx.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
-        if (module != nullptr) {
-            m_configure = reinterpret_cast<ConfigureFn>(
-                reinterpret_cast<void (*)()>(GetProcAddress(module, "D2xxStub_Configure")));
-        }
-    }
-    bool Ready() const { return m_configure != nullptr; }
-    bool Configure(const char* settings) { return m_configure(settings) != 0; }
-
-private:
-    typedef int(WINAPI* ConfigureFn)(const char*);
-    ConfigureFn m_configure = nullptr;
 };
 
 Bytes ReadAll(const std::filesystem::path& path)
