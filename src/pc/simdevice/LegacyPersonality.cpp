@@ -4,6 +4,7 @@
 
 #include "simdevice/DeviceOutput.h"
 #include "simdevice/Personalities.h"
+#include "simdevice/SettingsText.h"
 
 #include <charconv>
 #include <string>
@@ -140,14 +141,8 @@ bool ParseOption(std::string_view option, LegacyDeviceSettings& s)
 
 bool ParseLegacyOptions(std::string_view options, LegacyDeviceSettings& settings)
 {
-    while (!options.empty()) {
-        const size_t colon = options.find(':');
-        if (!ParseOption(options.substr(0, colon), settings)) {
-            return false;
-        }
-        options = colon == std::string_view::npos ? std::string_view() : options.substr(colon + 1);
-    }
-    return true;
+    return settingstext::ForEachOption(
+        options, [&](std::string_view option) { return ParseOption(option, settings); });
 }
 
 std::unique_ptr<IDevicePersonality> MakeLegacyPersonality(std::string_view options)

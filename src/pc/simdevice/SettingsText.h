@@ -40,4 +40,18 @@ inline bool ParseCount(std::string_view text, long long& value)
     return error == std::errc() && end == text.data() + text.size() && value >= 0;
 }
 
+// Calls `parse` for each part of "a:b:c" in turn; false as soon as one part is refused.
+template <class Parse>
+bool ForEachOption(std::string_view options, Parse&& parse)
+{
+    while (!options.empty()) {
+        const size_t colon = options.find(':');
+        if (!parse(options.substr(0, colon))) {
+            return false;
+        }
+        options = colon == std::string_view::npos ? std::string_view() : options.substr(colon + 1);
+    }
+    return true;
+}
+
 } // namespace settingstext

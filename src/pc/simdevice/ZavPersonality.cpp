@@ -5,6 +5,7 @@
 #include "Quillon/protocols/UpdateImage.h"
 #include "Quillon/protocols/ZavMessageHandler.h"
 #include "simdevice/DeviceOutput.h"
+#include "simdevice/SettingsText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -183,14 +184,8 @@ std::vector<BYTE> ReadAll(const std::filesystem::path& path)
 
 bool ParseZavOptions(std::string_view options, ZavDeviceSettings& settings)
 {
-    while (!options.empty()) {
-        const size_t colon = options.find(':');
-        if (!ParseOption(options.substr(0, colon), settings)) {
-            return false;
-        }
-        options = colon == std::string_view::npos ? std::string_view() : options.substr(colon + 1);
-    }
-    return true;
+    return settingstext::ForEachOption(
+        options, [&](std::string_view option) { return ParseOption(option, settings); });
 }
 
 std::unique_ptr<IDevicePersonality> MakeZavPersonality(std::string_view options)
