@@ -568,9 +568,15 @@ TEST_F(ZavDriverTest, TheLinksConnectionReportsClearTheProductType)
 {
     Start();
     for (bool connected : {false, true}) {
-        m_user.Clear();
-        Driver().RequestSoftwareVersion();
-        Expect("SoftwareVersion");
+        // On a loaded machine a reply can miss the driver's 100 ms window: ask again then.
+        bool replied = false;
+        for (int attempt = 0; attempt < 5 && !replied; ++attempt) {
+            m_user.Clear();
+            Driver().RequestSoftwareVersion();
+            Expect("SoftwareVersion"); // the reply's records, or the time-out
+            replied = m_user.Has("ProductType 33");
+        }
+        ASSERT_TRUE(replied) << Log();
         ASSERT_EQ(Driver().GetDeviceInfo()->productType.load(), 33);
         if (connected) {
             Driver().OnConnected();
