@@ -2,6 +2,8 @@
 // created the source object through a hidden window of that thread.
 #include "stubs/btkit/KitEvents.h"
 
+#include "stubs/btkit/KitUnknown.h"
+
 #include <olectl.h>
 
 #include <atomic>
@@ -92,7 +94,7 @@ void ClearArgs(std::vector<VARIANT>& args)
 }
 
 // The connection point of one source object for its one events interface.
-class CKitConnectionPoint final : public IConnectionPoint
+class CKitConnectionPoint final : public TKitUnknown<IConnectionPoint>
 {
 public:
     CKitConnectionPoint(IConnectionPointContainer* container, std::shared_ptr<CKitSinks> sinks)
@@ -101,28 +103,6 @@ public:
         m_container->AddRef();
     }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IConnectionPoint)) {
-            *object = static_cast<IConnectionPoint*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG refs = --m_refs;
-        if (refs == 0) {
-            delete this;
-        }
-        return refs;
-    }
     HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override
     {
         if (iid == nullptr) {
@@ -151,7 +131,6 @@ public:
 private:
     ~CKitConnectionPoint() { m_container->Release(); }
 
-    std::atomic<ULONG> m_refs{1};
     IConnectionPointContainer* m_container;
     std::shared_ptr<CKitSinks> m_sinks;
 };

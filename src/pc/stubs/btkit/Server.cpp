@@ -3,6 +3,7 @@
 #include "Quillon/link/win32/BtKit.h"
 #include "stubs/btkit/KitJournal.h"
 #include "stubs/btkit/KitObjects.h"
+#include "stubs/btkit/KitUnknown.h"
 #include "stubs/btkit/KitWorld.h"
 
 #include <olectl.h>
@@ -57,33 +58,10 @@ const KitClass kClasses[] = {
 };
 
 // The class object of one kit class. A class the settings mark missing cannot be created.
-class CKitClassFactory final : public IClassFactory
+class CKitClassFactory final : public TKitUnknown<IClassFactory>
 {
 public:
     explicit CKitClassFactory(const KitClass& kitClass) : m_class(kitClass) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG refs = --m_refs;
-        if (refs == 0) {
-            delete this;
-        }
-        return refs;
-    }
 
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override
     {
@@ -110,7 +88,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> m_refs{1};
     const KitClass& m_class;
 };
 
