@@ -5,6 +5,7 @@
 #include "core/support/ZavRecordingUser.h"
 #include "core/support/ZmodemPipe.h"
 #include "simdevice/ImageMaker.h"
+#include "simdevice/LinkDevice.h"
 #include "simdevice/MemoryLink.h"
 #include "simdevice/VirtualDevice.h"
 #include "simdevice/ZavPersonality.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -322,6 +324,154 @@ TEST_F(ZavDriverTest, StatusFramesRightBehindTheTransferAreNotLost)
         m_user.Only({"SendState 1", "FlashStage"}),
         (std::vector<std::string>{"SendState 1", "FlashStage 0", "FlashStage 1", "FlashStage 2",
                                   "FlashStage 3", "FlashStage 4", "FlashStage 5", "FlashStage 6"}));
+}
+
+// The device end of one configuration transfer, played with a session of the test's own: what the
+// session writes goes out after each piece it hears, and the transfer's last header (the device's
+// ZRINIT after the file, or its ZEOF) goes out in one write with a status frame behind it.
+class TransferEndDevice : public ILinkDevice, private IZmodemUser
+{
+public:
+    TransferEndDevice(CMemoryLink& link, std::wstring file, Bytes status)
+        : m_link(link), m_file(std::move(file)), m_status(std::move(status))
+    {
+        m_zmodem.m_pUser = this;
+        m_link.AttachDevice(this);
+    }
+    ~TransferEndDevice() override { m_link.AttachDevice(nullptr); }
+
+    void OnLineBytes(const BYTE* data, int size, int) override
+    {
+        int i = 0;
+        while (i < size && !m_inTransfer) {
+            if (m_rx.ParseByte(data[i++])) {
+                Answer(m_rx.m_command);
+                m_rx.m_parseState = 0;
+                m_rx.m_cursor = 0;
+            }
+        }
+        if (m_inTransfer) {
+            m_zmodem.Input(data + i, size - i);
+        }
+        Flush();
+    }
+
+private:
+    void Answer(WORD command)
+    {
+        const Bytes accept = FrameBytes(command, {0x01});
+        m_out.insert(m_out.end(), accept.begin(), accept.end());
+        m_inTransfer = true;
+        if (command == kZavConfigReceiveFile) {
+            m_zmodem.SendFile(m_file.c_str(), L"config.ini");
+        } else {
+            m_zmodem.ReceiveFile(L"", m_file.c_str(), true);
+        }
+    }
+    void Flush()
+    {
+        if (!m_out.empty()) {
+            m_link.SendToProgram(m_out.data(), static_cast<int>(m_out.size()));
+            m_out.clear();
+        }
+    }
+    int ZmodemWrite(CZmodem*, const BYTE* data, int length) override
+    {
+        m_out.insert(m_out.end(), data, data + length);
+        const std::optional<zmtest::HexHeader> header =
+            zmtest::ParseHexHeader(Bytes(data, data + length));
+        if (header && header->type == ZEOF) {
+            m_out.insert(m_out.end(), m_status.begin(), m_status.end());
+        }
+        return length;
+    }
+    void OnZmodemReceiveEvent(CZmodem*, int event, int) override
+    {
+        if (event == 1) { // finished: its ZRINIT is written
+            m_out.insert(m_out.end(), m_status.begin(), m_status.end());
+        }
+    }
+    void OnZmodemSendEvent(CZmodem*, int, int) override {}
+
+    CMemoryLink& m_link;
+    std::wstring m_file;
+    Bytes m_status;
+    CZavMessage m_rx{100};
+    CZmodem m_zmodem;
+    bool m_inTransfer = false;
+    Bytes m_out;
+};
+
+// A status frame in the same piece as the bytes that end a transfer goes to the frame parser,
+// whichever way the file went.
+TEST_F(ZavDriverTest, AStatusFrameInTheSameReadAsATransfersEndIsNotLost)
+{
+    const Bytes status = FrameBytes(kZavFlashStatus, {0x00, 0x03});
+    const std::string text = "[general]\r\nvehicle=astonmartin\r\n" + std::string(200, 'z');
+    for (const bool receive : {true, false}) {
+        SCOPED_TRACE(receive ? "configuration received" : "configuration sent");
+        TearDown();
+        m_user.Clear();
+        const std::wstring source =
+            Write(receive ? L"device.ini" : L"edited.ini", Bytes(text.begin(), text.end()));
+        const std::wstring target = m_dir.File(receive ? L"received.ini" : L"stored.ini");
+        m_link.SetBaudRate(CZavPersonality::kBaudRate);
+        TransferEndDevice device(m_link, receive ? source : target, status);
+        m_driver = std::make_unique<CZavDriver>(&m_link);
+        m_driver->m_pUser = &m_user;
+        if (receive) {
+            Driver().ConfigReceiveFile(target.c_str());
+        } else {
+            Driver().ConfigSendFile(source.c_str());
+        }
+        Expect("FlashStage 3");
+        const std::string ended = receive ? "ReceiveState 1" : "SendState 1";
+        EXPECT_EQ(m_user.Only({ended, "FlashStage"}),
+                  (std::vector<std::string>{ended, "FlashStage 3"}));
+        EXPECT_EQ(zmtest::ReadFile(zmtest::PathOf(target)), Bytes(text.begin(), text.end()));
+        m_driver.reset();
+    }
+}
+
+// Noise, or a device reset in the middle of a frame, leaves the frame parser inside a frame that
+// never ends; the first idle wait restarts it, so the next reply is decoded. The time-out of a
+// request the device leaves unanswered marks that wait.
+TEST_F(ZavDriverTest, StrayBytesAndCutFramesAreForgottenAtTheNextIdleWait)
+{
+    const Bytes auth = FrameBytes(kZavAuth, {0x00, 0x01});
+    const Bytes versions = FrameBytes(kZavSoftwareVersion, Bytes(18, 0x01));
+    Bytes badChecksum = auth;
+    badChecksum.back() ^= 0x01;
+    badChecksum.push_back(0xAA);
+    struct Case
+    {
+        const char* what;
+        Bytes noise;
+    };
+    const Case cases[] = {
+        {"a lone sync byte", {0xAA}},
+        {"sync and the length's high byte", {0xAA, 0x00}},
+        {"sync and a whole length", {0xAA, 0xAA, 0x00}},
+        {"a reply cut before its checksum", Bytes(auth.begin(), auth.end() - 1)},
+        {"a long frame cut by a device reset", Bytes(versions.begin(), versions.begin() + 9)},
+        {"noise with sync bytes in it", {0x00, 0xFF, 0xAA, 0x55, 0xAA, 0xAA, 0x13, 0x7E}},
+        {"a bad checksum, then a sync byte", badChecksum},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        m_user.Clear();
+        ZavDeviceSettings settings;
+        settings.silent = {kZavReset};
+        Start(settings);
+        m_link.SendToProgram(c.noise.data(), static_cast<int>(c.noise.size()));
+        ASSERT_TRUE(WaitUntil([&] { return m_link.BytesAvailable() == 0; }, kLimit));
+        Driver().Reset();
+        Expect("ResetTimeout");
+        Driver().Authenticate();
+        Expect("Authenticate"); // the reply or the time-out
+        EXPECT_EQ(m_user.Texts(), (std::vector<std::string>{"ResetTimeout", "Authenticated 1"}));
+    }
 }
 
 // What the device reports after the image: its programming ends in success or error, and a

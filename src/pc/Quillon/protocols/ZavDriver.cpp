@@ -3,8 +3,10 @@
 #include "Quillon/protocols/ZavDriver.h"
 
 #include "Quillon/protocols/Stopwatch.h"
+#include "Quillon/protocols/ZmodemFraming.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -144,13 +146,42 @@ void CZavDriver::ServiceLink()
             if (IsFrameMode(mode)) {
                 ParseFrameByte(buffer[i++]);
             } else if (mode == kModeSend || mode == kModeReceive) {
-                m_zmodem.Input(&buffer[i++], 1);
+                i += FeedSession(buffer.data() + i, n - i);
             } else {
                 break; // no mode that takes bytes: the rest of the chunk is dropped
             }
         }
     }
     SendNextRequest();
+}
+
+int CZavDriver::FeedSession(const BYTE* data, int count)
+{
+    // One hold of the session's lock for the run: taking it for each byte cost five times what
+    // the parsing does. The session does not tell how far it read, and when a transfer ends its
+    // events set a frame mode: the bytes after the one that ended it belong to the frame parser.
+    // A transfer ends only when a header, a subpacket or a cancel is complete, and each of those
+    // has a ZDLE after which the parser stays out of its hunting and data states until it ends.
+    // So from those states the session takes in one call the bytes up to the next ZDLE, and one
+    // byte at a time from there until it is back in them.
+    CSingleLock lock(&m_zmodem, true);
+    ZmdSession* session = m_zmodem.m_pSession.get();
+    const int mode = m_linkMode;
+    int taken = 0;
+    while (taken < count && m_linkMode == mode) {
+        const ZmdParser& parser = session->parser;
+        int piece = 1;
+        if ((parser.state == ZMD_P_HUNT || parser.state == ZMD_P_DATA) && !parser.escapePending) {
+            const BYTE* from = data + taken;
+            const void* zdle = std::memchr(from, ZDLE, static_cast<size_t>(count - taken));
+            piece = zdle == nullptr
+                        ? count - taken
+                        : std::max(1, static_cast<int>(static_cast<const BYTE*>(zdle) - from));
+        }
+        ZmdProcessInput(session, data + taken, static_cast<uint32_t>(piece));
+        taken += piece;
+    }
+    return taken;
 }
 
 void CZavDriver::ParseFrameByte(BYTE b)
@@ -173,6 +204,13 @@ void CZavDriver::ParseFrameByte(BYTE b)
 
 void CZavDriver::OnIdle()
 {
+    // A reply arrives in one piece well inside the idle wait, so a frame begun before it is no
+    // frame: a stray 0xAA (noise, a device reset mid-frame) would otherwise have the parser take
+    // what follows as a length of up to 0xAA00 bytes and swallow every reply in them.
+    if (IsFrameMode(m_linkMode)) {
+        m_rx.m_parseState = 0;
+        m_rx.m_cursor = 0;
+    }
     if (IsFrameMode(m_linkMode) && m_pPending) {
         if (m_pPending->OnTimeout(this) == kZavRequestDone) {
             m_pPending.reset();

@@ -106,9 +106,13 @@ private:
     static UINT ThreadProc(void* param);
     // The wake event was set: drain the link, then send the next request.
     void ServiceLink();
-    // 100 ms without the wake event: time out the pending request, then send the next.
+    // 100 ms without the wake event: restart the frame parser, time out the pending request, then
+    // send the next.
     void OnIdle();
     void ParseFrameByte(BYTE b);
+    // Hands the session the bytes from `data` on that are its own and returns how many it took:
+    // all `count`, or those up to the one at which the transfer ended.
+    int FeedSession(const BYTE* data, int count);
     // A complete frame with a good checksum is in m_rx.
     void Dispatch();
     void SendNextRequest();
