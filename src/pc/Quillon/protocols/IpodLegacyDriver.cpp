@@ -142,52 +142,54 @@ void CIpodLegacyDriver::ProcessInput()
     m_pPending->packet->SendTo(link);
 }
 
-void CIpodLegacyDriver::DispatchReply()
+bool DispatchLegacyReply(int kind, const CIpodPacket& reply, IIpodLegacyDriverUser* user)
 {
-    if (m_pPending == nullptr) {
-        return;
-    }
-    const int kind = m_pPending->kind;
     BYTE x = 0;
     BYTE y = 0;
     BYTE z = 0;
     switch (kind) {
     case 1:
-        if (!IsPairReply(m_rx)) {
-            return;
+        if (!IsPairReply(reply)) {
+            return false;
         }
-        m_pUser->OnPollReply();
-        break;
+        user->OnPollReply();
+        return true;
     case 2:
-        if (!GetPairReply(m_rx, x, y)) {
-            return;
+        if (!GetPairReply(reply, x, y)) {
+            return false;
         }
-        m_pUser->OnVehicleSettings(x, y);
-        break;
+        user->OnVehicleSettings(x, y);
+        return true;
     case 3:
-        if (!GetPairReply(m_rx, x, y)) {
-            return;
+        if (!GetPairReply(reply, x, y)) {
+            return false;
         }
-        m_pUser->OnSetting(x, y);
-        break;
+        user->OnSetting(x, y);
+        return true;
     case 4:
     case 5:
     case 6:
-        if (!GetTripleReply(m_rx, x, y, z)) {
-            return;
+        if (!GetTripleReply(reply, x, y, z)) {
+            return false;
         }
-        m_pUser->OnVersion(static_cast<BYTE>(kind - 4), x, y, z);
-        break;
+        user->OnVersion(static_cast<BYTE>(kind - 4), x, y, z);
+        return true;
     case 7:
-        if (!GetByteReply(m_rx, x)) {
-            return;
+        if (!GetByteReply(reply, x)) {
+            return false;
         }
-        m_pUser->OnIpodEnabled(x);
-        break;
+        user->OnIpodEnabled(x);
+        return true;
     default:
-        return; // a reset awaits no reply: it holds the queue until the line is quiet
+        return false; // a reset awaits no reply: it holds the queue until the line is quiet
     }
-    m_pPending.reset();
+}
+
+void CIpodLegacyDriver::DispatchReply()
+{
+    if (m_pPending != nullptr && DispatchLegacyReply(m_pPending->kind, m_rx, m_pUser)) {
+        m_pPending.reset();
+    }
 }
 
 void CIpodLegacyDriver::OnTimeout()

@@ -24,6 +24,10 @@ struct LegacyCommand
     int kind = 0;
 };
 
+// A frame received while a request of `kind` is pending: true when it is the awaited reply, which
+// is then reported to `user`; false leaves the request pending and tells nobody.
+bool DispatchLegacyReply(int kind, const CIpodPacket& reply, IIpodLegacyDriverUser* user);
+
 // No retries: an unanswered request is reported failed and dropped. The time-out counts silence,
 // not the age of the request: every wake-up (bytes, a new request) starts the 500 ms again, and a
 // request after a time-out goes out at the next wake-up.

@@ -156,7 +156,7 @@ void CTalvenexIdentifier::OnFrame()
     case 2:
         if (IsAckReply(m_ipodRx)) {
             // The device needs the time to come back speaking Zav.
-            Sleep(kSwitchPauseMs);
+            Pause(kSwitchPauseMs);
             m_state = 8;
             ResetZavParser();
             m_pLink->SetBaudRate(kZavBaud);
@@ -223,7 +223,7 @@ void CTalvenexIdentifier::OnTimeout()
         ResetZavParser();
         m_pLink->SetBaudRate(kZavBaud);
         WriteBytes(kZmodemCancel, sizeof kZmodemCancel);
-        Sleep(kCancelPauseMs);
+        Pause(kCancelPauseMs);
         SendAuth();
         break;
     case 2:
@@ -241,7 +241,7 @@ void CTalvenexIdentifier::OnTimeout()
     case 8:
         m_pLink->SetBaudRate(kFallbackBaud);
         WriteBytes(kFallbackFrame, sizeof kFallbackFrame);
-        Sleep(kFallbackPauseMs);
+        Pause(kFallbackPauseMs);
         m_ipodRx.Reset();
         m_state = 1;
         m_pLink->SetBaudRate(kLegacyBaud);
@@ -250,6 +250,11 @@ void CTalvenexIdentifier::OnTimeout()
     default:
         break;
     }
+}
+
+void CTalvenexIdentifier::Pause(DWORD milliseconds)
+{
+    Sleep(milliseconds);
 }
 
 void CTalvenexIdentifier::SendIpod(CIpodPacket* (*make)(CIpodPacket*))

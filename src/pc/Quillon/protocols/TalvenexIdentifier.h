@@ -52,7 +52,7 @@ public:
     // Read by the user after OnIdentified.
     std::atomic<int> m_result{kNoResult};
 
-private:
+protected:
     enum class StepKind
     {
         First,
@@ -60,9 +60,19 @@ private:
         Silence,
     };
 
+    // One step as the thread takes it: the first, one after bytes arrived (it reads the link
+    // until a read gives nothing), or one after 500 ms of silence. Probing ends when a step
+    // clears m_running.
+    void Step(StepKind kind);
+    // The probes' fixed pauses. A harness that takes the steps itself may pass them by.
+    virtual void Pause(DWORD milliseconds);
+
+    std::atomic<bool> m_running{false};
+    int m_state = 0;
+
+private:
     static UINT IdentifierThread(void* identifier);
     void Run();
-    void Step(StepKind kind);
     void OnFrame();
     void OnZavMessage();
     void OnTimeout();
@@ -77,9 +87,7 @@ private:
     ISerialInterface* m_pLink;
     IdentificationResult* m_pResult;
     CWinThread* m_pThread = nullptr;
-    std::atomic<bool> m_running{false};
     CEvent m_hWakeEvent;
     CIpodPacket m_ipodRx;
     CZavMessage m_zavRx{100};
-    int m_state = 0;
 };
