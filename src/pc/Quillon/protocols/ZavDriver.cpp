@@ -157,8 +157,8 @@ void CZavDriver::ServiceLink()
 
 int CZavDriver::FeedSession(const BYTE* data, int count)
 {
-    // One hold of the session's lock for the run: taking it for each byte cost five times what
-    // the parsing does. The session does not tell how far it read, and when a transfer ends its
+    // One hold of the session's lock for the run: taken for each byte, it cost six times what the
+    // parsing does. The session does not tell how far it read, and when a transfer ends its
     // events set a frame mode: the bytes after the one that ended it belong to the frame parser.
     // A transfer ends only when a header, a subpacket or a cancel is complete, and each of those
     // has a ZDLE after which the parser stays out of its hunting and data states until it ends.
