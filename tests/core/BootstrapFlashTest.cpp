@@ -126,6 +126,15 @@ public:
         return lines;
     }
 
+    // The last event is a write of `bytes`; looks at that event only, so that polling it does not
+    // slow down a run that writes much.
+    bool EndsWithWrite(const std::string& bytes) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return !m_events.empty() && m_events.back().kind == Event::Write &&
+               m_events.back().bytes == bytes;
+    }
+
     bool Has(const std::string& line) const
     {
         const std::vector<std::string> lines = Lines();
@@ -213,13 +222,7 @@ struct Rig
     // Waits until the run has sent its closing reset; false when the deadline passed first.
     bool WaitForReset(std::chrono::milliseconds limit = 30s)
     {
-        return WaitUntil(
-            [&] {
-                const std::vector<CTimeline::Event> events = timeline.Events();
-                return !events.empty() && events.back().kind == CTimeline::Event::Write &&
-                       events.back().bytes == "reset\r\n";
-            },
-            limit);
+        return WaitUntil([&] { return timeline.EndsWithWrite("reset\r\n"); }, limit);
     }
     bool FinishWithReset(std::chrono::milliseconds limit = 30s)
     {
@@ -594,6 +597,113 @@ TEST(BootstrapFlash, StopDuringTheUploadEndsBetweenChunksWithoutResetting)
     EXPECT_GE(sent.size(), 20000u);
     EXPECT_LT(sent.size(), image.size());
     EXPECT_EQ(sent, std::string(image.begin(), image.begin() + static_cast<long>(sent.size())));
+}
+
+// The pauses give the console time to switch its echo off, to prepare its flash memory, and to
+// empty its image buffer: a flasher without any one of them fails against it.
+TEST(BootstrapFlash, PausesGiveTheConsoleTimeToSwitchOverAndToTakeTheImage)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(BootstrapFlashPauses&)> pauses;
+        std::function<void(BootloaderSettings&)> console;
+        // The run without reads from this line on, and whether the image arrived whole.
+        const char* from;
+        std::vector<std::string> then;
+        bool whole;
+    };
+    const auto kAsIs = [](auto&) {};
+    const std::vector<std::string> kCheckFails = {"stage 7", "stage 9", "stage 10", "failed 4",
+                                                  "write reset\\r\\n @115200"};
+    const Case cases[] = {
+        {"every pause", kAsIs, kAsIs, "stage 7", kProgrammed, true},
+        // A 0x00 ahead of the confirmation hides nothing.
+        {"replies led by 0x00", kAsIs,
+         [](BootloaderSettings& s) {
+             for (ConsoleAnswer* answer : {&s.echoOff, &s.baud, &s.flash}) {
+                 answer->lead = std::string(1, '\0');
+             }
+         },
+         "stage 7", kProgrammed, true},
+        // The console is still switching its echo off and loses the baud line.
+        {"no pause after echo off",
+         [](BootstrapFlashPauses& p) { p.afterEchoOffMs = 0; },
+         kAsIs,
+         "stage 4",
+         {"stage 4", "write baud 115200\\r\\n @19200", "failed 2", "write reset\\r\\n @19200"},
+         false},
+        // The image begins while the console still prepares its flash memory.
+        {"no pause after flash -uart", [](BootstrapFlashPauses& p) { p.afterFlashModeMs = 0; },
+         kAsIs, "stage 7", kCheckFails, false},
+        // The image overruns the console's buffer.
+        {"no upload pacing", [](BootstrapFlashPauses& p) { p.uploadMs = 0; }, kAsIs, "stage 7",
+         kCheckFails, false},
+    };
+    CScratch scratch;
+    const Bytes image = ImageOf(256 * 1024);
+    const std::wstring path = scratch.Write("image.vup", image);
+    // The runs go side by side: each spends seconds in its pauses.
+    std::vector<std::unique_ptr<Rig>> rigs;
+    for (const Case& c : cases) {
+        BootloaderSettings settings;
+        c.console(settings);
+        rigs.push_back(std::make_unique<Rig>(settings));
+        BootstrapFlashPauses pauses;
+        c.pauses(pauses);
+        rigs.back()->flasher.SetPauses(pauses);
+        rigs.back()->Start(path);
+    }
+    for (size_t i = 0; i < rigs.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        Rig& rig = *rigs[i];
+        ASSERT_TRUE(rig.FinishWithReset());
+        EXPECT_EQ(Slice(rig.timeline.Lines(false), cases[i].from), cases[i].then);
+        if (cases[i].whole) {
+            EXPECT_EQ(rig.console->Image(), image);
+            EXPECT_EQ(Slice(rig.timeline.Lines(), "stage 1", "stage 6"),
+                      Slice(kToFlashMode, "stage 1", "stage 6"));
+        } else {
+            EXPECT_NE(rig.console->Image(), image);
+        }
+    }
+}
+
+// A device that keeps sending lines that decide nothing does not hold up a Stop: the run ends
+// without a report and without the reset.
+TEST(BootstrapFlash, StopDuringTheProgrammingPhaseEndsItAtOnce)
+{
+    CScratch scratch;
+    BootloaderSettings settings;
+    settings.programming.assign(400, ConsoleLine{25, "still programming\r\n"});
+    settings.programming.push_back({25, "OK\r\n"});
+    Rig rig(settings);
+    rig.Start(scratch.Write("image.vup", ImageOf(100)));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<std::string> lines = rig.timeline.Lines();
+            const std::vector<std::string> awaiting = Slice(lines, "stage 7");
+            return std::count(awaiting.begin(), awaiting.end(), "read") >= 2;
+        },
+        30s));
+    rig.flasher.Stop();
+    EXPECT_EQ(rig.tap.m_pUser, nullptr);
+    const std::vector<std::string> lines = rig.timeline.Lines(false);
+    EXPECT_EQ(Slice(lines, "stage 7"), (std::vector<std::string>{"stage 7"}));
+    // Nothing was reported or written after the Stop, also not later.
+    EXPECT_FALSE(WaitUntil([&] { return rig.timeline.Lines(false) != lines; }, 300ms));
+}
+
+// Without a link there is no console to reach: failure 1 at once, and nothing else.
+TEST(BootstrapFlash, StartWithoutALinkFailsAtOnce)
+{
+    CTimeline timeline;
+    CRecordingUser user(timeline);
+    CBootstrapFlash flasher(&user);
+    flasher.Start(nullptr, CString(L"image.vup"));
+    ASSERT_TRUE(timeline.WaitFor("failed 1", 5s));
+    flasher.Stop();
+    EXPECT_EQ(timeline.Lines(), (std::vector<std::string>{"failed 1"}));
 }
 
 TEST(BootstrapFlash, AccessWordComesFromItsSetting)

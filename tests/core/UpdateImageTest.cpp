@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -89,6 +90,15 @@ auto Flags(uint32_t flags)
 {
     return [flags](ImageMaker& m) { m.flags = flags; };
 }
+// A leading text of `length` bytes without 0x00, then its 0x00 and `padding` more.
+auto Leading(size_t length, size_t padding)
+{
+    return [length, padding](ImageMaker& m) {
+        m.leadingText.assign(length, 'T');
+        m.padding = padding;
+    };
+}
+constexpr size_t kChunk = kUpdateImageScanBuffer;
 
 const ReadCase kReadCases[] = {
     {"Plain", kBase, kAsIs, 0},
@@ -165,6 +175,21 @@ const ReadCase kReadCases[] = {
      [](Bytes& b, const ImageLayout&) { b.erase(b.begin()); }, -4},
     // An image without payload ends exactly where the header ends: still intact.
     {"NoPayload", kBase, [](Bytes& b, const ImageLayout& l) { b.resize(l.payloadOffset); }, 0},
+
+    // The text and padding are read in chunks; the header may start anywhere against them.
+    {"TextEndsAChunk", Leading(kChunk - 1, 0), kAsIs, 0},
+    {"TextEndStartsAChunk", Leading(kChunk, 0), kAsIs, 0},
+    {"MagicStraddlesChunks", Leading(kChunk - 2, 0), kAsIs, 0},
+    {"PaddingEndsAChunk", Leading(kChunk - 2, 1), kAsIs, 0},
+    {"PaddingAcrossChunks", Leading(3, 2 * kChunk + 5), kAsIs, 0},
+    {"LongTextEncrypted",
+     [](ImageMaker& m) {
+         Leading(3 * kChunk + 7, 2)(m);
+         m.flags = 0x100;
+     },
+     kAsIs, 0},
+    {"WrongMagicAtAChunkEnd", Leading(kChunk - 2, 0),
+     [](Bytes& b, const ImageLayout& l) { Flip(b, l.magicOffset); }, -4},
 };
 
 class UpdateImageReader : public UpdateImageFiles
@@ -266,6 +291,37 @@ TEST_F(UpdateImageReader, FilesEndingInsideTheHeaderAreNotImages)
             EXPECT_EQ(UpdateImageOpenMemory(&image, bytes.data(), bytes.size()), -4);
             EXPECT_EQ(UpdateImageClose(&image), 0);
         }
+    }
+}
+
+// A large file that is no image (a video, say) gets -4 however its bytes fall.
+TEST_F(UpdateImageReader, LargeFilesWithoutAHeaderAreNotImages)
+{
+    constexpr size_t kSize = 4 << 20;
+    Bytes noZero(kSize);
+    for (size_t i = 0; i < kSize; ++i) {
+        noZero[i] = static_cast<uint8_t>(i % 251 + 1);
+    }
+    Bytes zerosAfterText = noZero;
+    std::fill(zerosAfterText.begin() + 1000, zerosAfterText.end(), 0);
+    Bytes noMagicAfterPadding = noZero;
+    std::fill_n(noMagicAfterPadding.begin() + 3 * kChunk - 3, 40, 0);
+    struct Case
+    {
+        const char* what;
+        const Bytes& bytes;
+    };
+    const Case cases[] = {{"no 0x00 anywhere", noZero},
+                          {"only 0x00 after the text", zerosAfterText},
+                          {"no magic after the padding", noMagicAfterPadding}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdateImage image;
+        EXPECT_EQ(UpdateImageOpen(&image, Write(c.bytes).c_str()), -4);
+        EXPECT_EQ(image.sourceKind, kUpdateImageFile);
+        EXPECT_EQ(UpdateImageClose(&image), 0);
+        EXPECT_EQ(UpdateImageOpenMemory(&image, c.bytes.data(), c.bytes.size()), -4);
+        EXPECT_EQ(UpdateImageClose(&image), 0);
     }
 }
 

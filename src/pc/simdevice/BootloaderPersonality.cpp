@@ -123,15 +123,14 @@ void CBootloaderPersonality::OnReceive(const BYTE* data, int size, IDeviceOutput
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_out = &out;
+    const Clock::time_point now = Clock::now();
+    const bool busy = now < m_busyUntil;
     if (m_state == State::Image) {
-        const bool first = m_image.empty();
-        m_image.insert(m_image.end(), data, data + size);
-        m_lastImageByte = Clock::now();
-        if (first && size > 0) {
-            Schedule(m_lastImageByte + std::chrono::milliseconds(m_settings.imageQuietMs),
-                     [this] { CheckImageEnd(); });
-        }
+        TakeImage(data, size, now, busy);
         return;
+    }
+    if (busy) {
+        return; // switching over: lost
     }
     if (m_state == State::Console && m_echo) {
         Echo(data, size);
@@ -194,10 +193,7 @@ void CBootloaderPersonality::OnLine(const std::string& line)
     } else if (line == "baud 115200") {
         Answer(m_settings.baud, "OK\r\n", [this] { m_baud = kBootstrapFlashBaud; });
     } else if (line == "flash -uart") {
-        Answer(m_settings.flash, "READY\r\n", [this] {
-            m_state = State::Image;
-            m_image.clear();
-        });
+        Answer(m_settings.flash, "READY\r\n", [this] { StartImage(); });
     }
 }
 
@@ -209,6 +205,37 @@ void CBootloaderPersonality::Echo(const BYTE* data, int size)
     });
 }
 
+void CBootloaderPersonality::StartImage()
+{
+    m_state = State::Image;
+    m_image.clear();
+    m_imageHeard = 0;
+    m_imageLost = 0;
+    m_bufferFill = 0;
+    m_bufferAt = Clock::now();
+}
+
+void CBootloaderPersonality::TakeImage(const BYTE* data, int size, Clock::time_point now, bool busy)
+{
+    if (size <= 0) {
+        return;
+    }
+    if (m_imageHeard == 0) {
+        Schedule(now + std::chrono::milliseconds(m_settings.imageQuietMs),
+                 [this] { CheckImageEnd(); });
+    }
+    m_imageHeard += static_cast<size_t>(size);
+    m_lastImageByte = now;
+    const double elapsedMs = std::chrono::duration<double, std::milli>(now - m_bufferAt).count();
+    m_bufferFill = std::max(0.0, m_bufferFill - elapsedMs * m_settings.imageBytesPerMs);
+    m_bufferAt = now;
+    const double room = busy ? 0.0 : m_settings.imageBufferBytes - m_bufferFill;
+    const size_t taken = std::min(static_cast<size_t>(size), static_cast<size_t>(room));
+    m_image.insert(m_image.end(), data, data + taken);
+    m_bufferFill += static_cast<double>(taken);
+    m_imageLost += static_cast<size_t>(size) - taken;
+}
+
 void CBootloaderPersonality::Answer(const ConsoleAnswer& answer, std::string text,
                                     std::function<void()> effect)
 {
@@ -216,10 +243,13 @@ void CBootloaderPersonality::Answer(const ConsoleAnswer& answer, std::string tex
         return;
     }
     Schedule(Clock::now() + std::chrono::milliseconds(answer.delayMs),
-             [this, text = std::move(text), effect = std::move(effect)] {
+             [this, text = answer.lead + text, effect = std::move(effect), busy = answer.busyMs] {
                  m_out->Send(reinterpret_cast<const BYTE*>(text.data()),
                              static_cast<int>(text.size()));
                  effect();
+                 if (busy > 0) {
+                     m_busyUntil = Clock::now() + std::chrono::milliseconds(busy);
+                 }
              });
 }
 
@@ -243,7 +273,9 @@ void CBootloaderPersonality::CheckImageEnd()
     // The device programs itself now; it listens to its console again meanwhile.
     m_state = State::Console;
     Clock::time_point at = now;
-    for (const ConsoleLine& line : m_settings.programming) {
+    static const std::vector<ConsoleLine> kCheckFails = {
+        {20, "OPENING\r\n"}, {20, "MD5 CHECK\r\n"}, {20, "ERROR\r\n"}};
+    for (const ConsoleLine& line : m_imageLost == 0 ? m_settings.programming : kCheckFails) {
         at += std::chrono::milliseconds(line.delayMs);
         Schedule(at, [this, text = line.text] {
             m_out->Send(reinterpret_cast<const BYTE*>(text.data()), static_cast<int>(text.size()));
@@ -296,6 +328,12 @@ std::vector<BYTE> CBootloaderPersonality::Image() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_image;
+}
+
+size_t CBootloaderPersonality::ImageBytesLost() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_imageLost;
 }
 
 int CBootloaderPersonality::Resets() const

@@ -23,7 +23,19 @@ struct ConsoleAnswer
 {
     bool withheld = false;
     int delayMs = 0;
+    // Sent ahead of the answer's text (a 0x00 that a switching line puts out, say).
+    std::string lead;
+    // After the answer the console switches over for this long, and what it hears meanwhile is
+    // lost: the program must pause before its next line.
+    int busyMs = 0;
 };
+
+inline ConsoleAnswer SwitchingOver(int busyMs)
+{
+    ConsoleAnswer answer;
+    answer.busyMs = busyMs;
+    return answer;
+}
 
 // One status line of the programming phase, sent `delayMs` after the one before it (the first
 // after the image has ended). The text goes out as given: line ends are part of it, and one line
@@ -45,10 +57,16 @@ struct BootloaderSettings
     // The echo of a break-in line before the console was logged in to; once logged in, the
     // console echoes everything until "echo off".
     ConsoleAnswer breakIn;
-    ConsoleAnswer echoOff;
+    ConsoleAnswer echoOff = SwitchingOver(1000);
     ConsoleAnswer baud;
-    ConsoleAnswer flash;
-    // The image has ended once the line stayed quiet this long after its first byte.
+    // Then it prepares its flash memory.
+    ConsoleAnswer flash = SwitchingOver(500);
+    // The image goes into a buffer of this size, which the console empties into its flash memory
+    // at the rate below; what finds the buffer full is lost, so the program must pace its upload.
+    int imageBufferBytes = 16384;
+    int imageBytesPerMs = 400;
+    // The image has ended once the line stayed quiet this long after its first byte. An image
+    // with bytes lost fails the device's check: OPENING, MD5 CHECK, ERROR in place of the lines.
     int imageQuietMs = 500;
     std::vector<ConsoleLine> programming = ProgrammingLines(true);
 
@@ -63,7 +81,8 @@ bool ParseBootloaderOptions(std::string_view options, BootloaderSettings& settin
 
 // Asleep until it hears the wake sequence, at 19200 baud; 115200 from its confirmation of
 // "baud 115200" until "reset", which puts it back to sleep. Answers go out in order from a
-// thread of its own, so that they can be delayed.
+// thread of its own, so that they can be delayed. It loses what it hears while it switches over
+// after an answer, and image bytes that find its buffer full.
 //
 // A device that falls into this console (a legacy device in recovery) hands it every byte it
 // hears and lets it speak while IsAwake(): BaudRate() and IsAwake() take no lock, so they may be
@@ -92,8 +111,10 @@ public:
 
     // The non-empty lines it heard while awake and not taking an image, with its rate then.
     std::vector<HeardLine> Heard() const;
-    // The bytes it took in flashing mode, the last image only.
+    // The bytes it took in flashing mode, the last image only, without those it lost.
     std::vector<BYTE> Image() const;
+    // The image bytes it lost, the last image only.
+    size_t ImageBytesLost() const;
     int Resets() const;
 
 private:
@@ -111,6 +132,8 @@ private:
     void OnWake();
     void OnLine(const std::string& line);
     void Echo(const BYTE* data, int size);
+    void TakeImage(const BYTE* data, int size, Clock::time_point now, bool busy);
+    void StartImage();
     void Answer(const ConsoleAnswer& answer, std::string text, std::function<void()> effect);
     void Schedule(Clock::time_point at, std::function<void()> action);
     void CheckImageEnd();
@@ -131,7 +154,12 @@ private:
     std::string m_line;
     std::vector<HeardLine> m_heard;
     std::vector<BYTE> m_image;
+    size_t m_imageHeard = 0; // taken and lost
+    size_t m_imageLost = 0;
+    double m_bufferFill = 0; // image bytes not yet in flash memory
+    Clock::time_point m_bufferAt;
     Clock::time_point m_lastImageByte;
+    Clock::time_point m_busyUntil; // switching over until then
     int m_resets = 0;
     IDeviceOutput* m_out = nullptr;
     // Answers by due time, in order of scheduling among equals; a reset drops them all.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 // Bytes no console line and no iPod-protocol frame starts with, so that a device running its
 // application can tell them apart from its own traffic.
@@ -78,6 +79,7 @@ void CBootstrapFlash::Start(ISerialInterface* link, const CString& imagePath)
     m_threadGate.Unlock();
     m_running = true;
     m_started.ResetEvent();
+    m_hWakeEvent.ResetEvent(); // the Stop of an earlier run may have left it set
     // Kept after its end, so that Stop can wait for the thread itself and not just the gate.
     m_pThread = AfxBeginThread(&CBootstrapFlash::FlashThread, this, THREAD_PRIORITY_NORMAL, 0,
                                CREATE_SUSPENDED);
@@ -117,7 +119,9 @@ UINT CBootstrapFlash::FlashThread(void* flasher)
     auto* self = static_cast<CBootstrapFlash*>(flasher);
     self->m_threadGate.Lock();
     self->m_started.SetEvent();
-    if (self->Run() && self->m_running) {
+    if (self->m_pLink == nullptr) {
+        self->m_pUser->OnFailed(kFlashFailedNoConsole); // no console to reach, nothing to reset
+    } else if (self->Run() && self->m_running) {
         self->Write(kResetLine);
     }
     self->m_threadGate.Unlock();
@@ -171,7 +175,11 @@ bool CBootstrapFlash::Run()
         return false;
     }
     m_pUser->OnStage(kFlashStageAwaiting);
-    if (!AwaitProgramming()) {
+    const bool programmed = AwaitProgramming();
+    if (!m_running) {
+        return false;
+    }
+    if (!programmed) {
         m_pUser->OnFailed(kFlashFailedProgramming);
     }
     return true;
@@ -219,7 +227,7 @@ bool CBootstrapFlash::BreakIn()
 bool CBootstrapFlash::EchoOff()
 {
     Write(kEchoOffLine);
-    Sleep(2000);
+    Sleep(m_pauses.afterEchoOffMs);
     return ReplyContains(ReadReply(), "OK");
 }
 
@@ -237,7 +245,7 @@ bool CBootstrapFlash::SetConsoleBaud()
 bool CBootstrapFlash::StartFlash()
 {
     Write(kFlashLine);
-    Sleep(1000);
+    Sleep(m_pauses.afterFlashModeMs);
     return ReplyContains(ReadReply(), "READY");
 }
 
@@ -270,7 +278,7 @@ bool CBootstrapFlash::UploadImage()
         if (m_running) {
             m_pUser->OnUploadProgress(total, sent);
             if (++chunks % 10 == 0) {
-                Sleep(5);
+                Sleep(m_pauses.uploadMs);
             }
         }
     }
@@ -280,11 +288,14 @@ bool CBootstrapFlash::UploadImage()
 
 bool CBootstrapFlash::AwaitProgramming()
 {
-    std::string line;
-    line.reserve(kLineLimit);
+    CBootstrapStatusLines lines(m_pUser);
     int silence = 0;
-    for (;;) {
-        Sleep(100);
+    // A device that keeps talking must not hold a stopping flasher here: Stop sets the event.
+    while (m_running) {
+        m_hWakeEvent.Lock(100);
+        if (!m_running) {
+            break;
+        }
         const int received = ReadReply();
         if (received == 0) {
             if (++silence > 50) {
@@ -293,32 +304,45 @@ bool CBootstrapFlash::AwaitProgramming()
             continue;
         }
         silence = 0;
-        for (int i = 0; i < received; ++i) {
-            const BYTE byte = m_buffer[i];
-            if (static_cast<int>(line.size()) < kLineLimit) {
-                if (byte == '\r') {
-                    continue;
-                }
-                if (byte != '\n') {
-                    line.push_back(static_cast<char>(byte));
-                    continue;
-                }
-            }
-            // A line end, or any byte after a full line, which is dropped with it.
-            const LineVerdict verdict = TestLine(line);
-            line.clear();
-            if (verdict == LineVerdict::Succeeded) {
-                return true;
-            }
-            if (verdict == LineVerdict::Failed) {
-                return false;
-            }
+        const CBootstrapStatusLines::Verdict verdict = lines.Take(m_buffer, received);
+        if (verdict != CBootstrapStatusLines::Verdict::Continue) {
+            return verdict == CBootstrapStatusLines::Verdict::Succeeded;
         }
     }
+    return false;
 }
 
-CBootstrapFlash::LineVerdict CBootstrapFlash::TestLine(const std::string& line)
+CBootstrapStatusLines::CBootstrapStatusLines(IBootstrapFlashUser* user) : m_pUser(user)
 {
+    m_line.reserve(kLineLimit);
+}
+
+CBootstrapStatusLines::Verdict CBootstrapStatusLines::Take(const BYTE* data, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        const BYTE byte = data[i];
+        if (static_cast<int>(m_line.size()) < kLineLimit) {
+            if (byte == '\r') {
+                continue;
+            }
+            if (byte != '\n') {
+                m_line.push_back(static_cast<char>(byte));
+                continue;
+            }
+        }
+        // A line end, or any byte after a full line, which is dropped with it.
+        const Verdict verdict = TestLine();
+        m_line.clear();
+        if (verdict != Verdict::Continue) {
+            return verdict;
+        }
+    }
+    return Verdict::Continue;
+}
+
+CBootstrapStatusLines::Verdict CBootstrapStatusLines::TestLine() const
+{
+    const std::string& line = m_line;
     if (line.find("OPENING") != std::string::npos) {
         m_pUser->OnStage(kFlashStageOpening);
     } else if (line.find("MD5 CHECK") != std::string::npos) {
@@ -334,11 +358,11 @@ CBootstrapFlash::LineVerdict CBootstrapFlash::TestLine(const std::string& line)
         }
     } else if (line == "OK") {
         m_pUser->OnStage(kFlashStageSucceeded);
-        return LineVerdict::Succeeded;
+        return Verdict::Succeeded;
     } else if (line == "ERROR") {
-        return LineVerdict::Failed;
+        return Verdict::Failed;
     }
-    return LineVerdict::Continue;
+    return Verdict::Continue;
 }
 
 void CBootstrapFlash::Write(const char* text)
@@ -358,5 +382,10 @@ int CBootstrapFlash::ReadReply()
 
 bool CBootstrapFlash::ReplyContains(int received, const char* text) const
 {
-    return received > 0 && std::strstr(reinterpret_cast<const char*>(m_buffer), text) != nullptr;
+    if (received <= 0) {
+        return false;
+    }
+    const std::string_view reply(reinterpret_cast<const char*>(m_buffer),
+                                 static_cast<size_t>(received));
+    return reply.find(text) != std::string_view::npos;
 }

@@ -20,6 +20,15 @@ extern const BYTE kBootstrapWakeSequence[16];
 constexpr int kBootstrapConsoleBaud = 19200;
 constexpr int kBootstrapFlashBaud = 115200;
 
+// The pauses that give the console time for what it does meanwhile: to switch its echo off, to
+// enter its flashing mode, and to take in the image (after every 10th chunk of the upload).
+struct BootstrapFlashPauses
+{
+    DWORD afterEchoOffMs = 2000;
+    DWORD afterFlashModeMs = 1000;
+    DWORD uploadMs = 5;
+};
+
 // The setting that holds the console's access word (an environment variable).
 constexpr const char* kBootstrapAccessWordSetting = "QUILLON_CONSOLE_ACCESS_WORD";
 // The access word: the setting as read on first use, for the rest of the run. Never log or show it.
@@ -28,11 +37,39 @@ const std::string& BootstrapAccessWord();
 // line ends (which would let the setting type console commands of its own), else the default.
 std::string BootstrapAccessWordFrom(const char* setting);
 
+// The status lines of the programming phase, assembled from the device's bytes as they come in
+// any number of reads: CR is dropped, LF ends a line, and a line of 255 characters ends at the
+// next byte, which is dropped with it. Each line is reported to the user as it ends.
+class CBootstrapStatusLines
+{
+public:
+    enum class Verdict
+    {
+        Continue,  // no line so far decided the run
+        Succeeded, // "OK": stage 12 was reported
+        Failed,    // "ERROR"
+    };
+
+    static constexpr int kLineLimit = 255;
+
+    explicit CBootstrapStatusLines(IBootstrapFlashUser* user);
+
+    // Takes `size` bytes in order, until a line decides the run: the bytes after it are not looked
+    // at, and nothing may be taken after a verdict other than Continue.
+    Verdict Take(const BYTE* data, int size);
+
+private:
+    Verdict TestLine() const;
+
+    IBootstrapFlashUser* m_pUser;
+    std::string m_line;
+};
+
 // One run logs in at 19200 baud, moves the console and the link to 115200, enters the flashing
 // mode, sends the image file unchanged and follows the device's status lines, then resets the
-// device. The worker tests the running flag only between its steps and between upload chunks: a
-// login (about 7.6 s of pauses), the break-in (200 attempts) and the programming phase (until the
-// device ends it or falls silent) run to their end before a Stop takes effect.
+// device. The worker tests the running flag between its steps, between upload chunks and between
+// the polls of the programming phase (whose pauses a Stop cuts short): a login (about 7.6 s of
+// pauses) and the break-in (200 attempts) run to their end before a Stop takes effect.
 //
 // Construction, Start, Stop and destruction belong to one thread (the user-interface thread): the
 // thread gate is a critical section, released and taken there.
@@ -48,9 +85,12 @@ public:
 
     // Listens to `link` and starts a run that sends `imagePath`; returns once the worker holds the
     // gate. Nothing while a worker was started and not yet stopped, even one that has ended.
+    // Without a link the run fails at once with kFlashFailedNoConsole and writes nothing.
     void Start(ISerialInterface* link, const CString& imagePath);
     // Stops listening, clears the running flag and waits until the worker has ended.
     void Stop();
+    // Before Start: tests take pauses away to show what they are for.
+    void SetPauses(const BootstrapFlashPauses& pauses) { m_pauses = pauses; }
 
     // The flasher polls the link; it listens only so that no other component reads it.
     void OnDataAvailable() override {}
@@ -60,14 +100,6 @@ public:
 
 private:
     static constexpr int kBufferSize = 100;
-    static constexpr int kLineLimit = 255;
-
-    enum class LineVerdict
-    {
-        Continue,
-        Succeeded,
-        Failed,
-    };
 
     static UINT FlashThread(void* flasher);
     // The steps up to the programming phase; false when the run was stopped at one of the tests
@@ -80,12 +112,11 @@ private:
     bool StartFlash();
     bool UploadImage();
     bool AwaitProgramming();
-    LineVerdict TestLine(const std::string& line);
 
     void Write(const char* text);
     // One read into m_buffer, zero-terminated after what came; the bytes read.
     int ReadReply();
-    // The last reply held bytes and its zero-terminated text contains `text`.
+    // The last reply's bytes contain `text` (a 0x00 among them hides nothing after it).
     bool ReplyContains(int received, const char* text) const;
 
     ISerialInterface* m_pLink = nullptr;
@@ -98,4 +129,5 @@ private:
     BYTE m_buffer[kBufferSize + 1] = {};
     // Set by the worker once it holds the gate, so that Start returns only then.
     CEvent m_started;
+    BootstrapFlashPauses m_pauses;
 };

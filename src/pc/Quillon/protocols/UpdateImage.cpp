@@ -37,6 +37,20 @@ bool ReadField(uint8_t* buffer, int length, UpdateImage* image)
     return got == length;
 }
 
+// Moves the read position of a file or memory source to `offset` bytes from its start.
+bool PositionSource(UpdateImage* image, long long offset)
+{
+    switch (image->sourceKind) {
+    case kUpdateImageFile:
+        return std::fseek(image->file, static_cast<long>(offset), SEEK_SET) == 0;
+    case kUpdateImageMemory:
+        image->cursor = image->block + offset;
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The rest of an open once the source is set: header, inflate stream, payload position.
 int OpenSource(UpdateImage* image)
 {
@@ -58,16 +72,49 @@ int OpenSource(UpdateImage* image)
     MD5Init(&image->md5);
     image->hashing = true;
 
-    switch (image->sourceKind) {
-    case kUpdateImageFile:
-        return std::fseek(image->file, image->payloadOffset, SEEK_SET) == 0
-                   ? kUpdateImageOk
-                   : kUpdateImageSeekFailed;
-    case kUpdateImageMemory:
-        image->cursor = image->block + image->payloadOffset;
-        return 1;
-    default:
+    if (!PositionSource(image, image->payloadOffset)) {
         return kUpdateImageSeekFailed;
+    }
+    return image->sourceKind == kUpdateImageMemory ? 1 : kUpdateImageOk;
+}
+
+// The leading text up to its 0x00, then the padding up to the magic's first byte, which is
+// returned in `first`; `consumed` counts every byte up to and with it. Read through a buffer: a
+// large file that is no image must not cost a read call per byte. The source is left just after
+// `first`. kUpdateImageNoMagic when the source ends first or the count would pass INT_MAX.
+int FindMagicStart(UpdateImage* image, long long& consumed, uint8_t& first)
+{
+    uint8_t chunk[kUpdateImageScanBuffer];
+    bool inText = true;
+    long long before = 0; // bytes of the source ahead of the chunk
+    for (;;) {
+        const int got = UpdateImageRead(chunk, kUpdateImageScanBuffer, image);
+        if (got <= 0) {
+            return kUpdateImageNoMagic;
+        }
+        const long long room = INT_MAX - before;
+        const int usable = got < room ? got : static_cast<int>(room);
+        int at = 0;
+        if (inText) {
+            const void* end = std::memchr(chunk, 0, static_cast<size_t>(usable));
+            at = end == nullptr ? usable
+                                : static_cast<int>(static_cast<const uint8_t*>(end) - chunk) + 1;
+            inText = end == nullptr;
+        }
+        if (!inText) {
+            while (at < usable && chunk[at] == 0) {
+                ++at;
+            }
+            if (at < usable) {
+                first = chunk[at];
+                consumed = before + at + 1;
+                return PositionSource(image, consumed) ? 0 : kUpdateImageSeekFailed;
+            }
+        }
+        if (usable < got) {
+            return kUpdateImageNoMagic;
+        }
+        before += got;
     }
 }
 
@@ -190,22 +237,12 @@ int UpdateImageReadHeader(UpdateImage* image)
     image->hashing = false;
     image->encrypted = false;
 
-    // Leading text up to its 0x00, then padding up to the magic's first byte. A source that ends
-    // first holds no header: stop there rather than read on for ever.
     long long consumed = 0;
     uint8_t byte = 0;
-    do {
-        if (UpdateImageRead(&byte, 1, image) != 1 || consumed == INT_MAX) {
-            return kUpdateImageNoMagic;
-        }
-        ++consumed;
-    } while (byte != 0);
-    do {
-        if (UpdateImageRead(&byte, 1, image) != 1 || consumed == INT_MAX) {
-            return kUpdateImageNoMagic;
-        }
-        ++consumed;
-    } while (byte == 0);
+    const int found = FindMagicStart(image, consumed, byte);
+    if (found < 0) {
+        return found;
+    }
 
     uint8_t fixed[12] = {byte};
     if (UpdateImageRead(fixed + 1, 11, image) != 11) {

@@ -25,6 +25,8 @@ constexpr uint32_t kUpdateImageCompressed = 0x1;
 constexpr uint32_t kUpdateImageEncrypted = 0x100;
 // At most this many 16-byte records after the info block are read (and digested).
 constexpr int kUpdateImageMaxRecords = 10;
+// The leading text and padding are read in chunks of this many bytes (on the stack).
+constexpr int kUpdateImageScanBuffer = 16384;
 
 // Where the reader takes its bytes from.
 constexpr int kUpdateImageClosed = 0;
