@@ -613,7 +613,7 @@ TEST_F(ZmodemTransfer, TheSameHeaderRefusedTenTimesInARowAbortsTheReceive)
     badHeader[15] ^= 0x01; // a CRC digit
     Bytes badData = zmtest::SubpacketBytes(Bytes(5, 'e'), ZCRCW);
     badData[0] ^= 0x01;
-    const Bytes elsewhere = zmtest::DataHeaderBytes(4);
+    const Bytes elsewhere = zmtest::DataHeaderBytes(40);
     const Bytes atOffset = zmtest::Concat({zmtest::DataHeaderBytes(10), badData});
     const Bytes progress =
         zmtest::Concat({zmtest::DataHeaderBytes(10), zmtest::SubpacketBytes({'g'}, ZCRCW)});
@@ -631,7 +631,9 @@ TEST_F(ZmodemTransfer, TheSameHeaderRefusedTenTimesInARowAbortsTheReceive)
     const Case cases[] = {
         {"a header with a bad CRC", false, std::vector<Bytes>(10, badHeader), true},
         {"nine times only", false, std::vector<Bytes>(9, badHeader), false},
-        {"ZDATA at another position", true, std::vector<Bytes>(10, elsewhere), true},
+        {"ZDATA ahead of the offset", true, std::vector<Bytes>(10, elsewhere), true},
+        {"ZDATA behind the offset: resends that crossed an answer", true,
+         std::vector<Bytes>(10, zmtest::DataHeaderBytes(4)), false},
         {"data with a bad CRC at the offset", true, std::vector<Bytes>(10, atOffset), true},
         {"ten different headers", true, otherPositions, false},
         {"progress between refusals starts the count again", true,

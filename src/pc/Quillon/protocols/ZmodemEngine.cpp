@@ -649,7 +649,12 @@ bool ZmdOnHeader(ZmdSession* s)
     case ZDATA:
         if (s->state == ZMD_RX_DATA && position != s->offset) {
             SendHex(s, ZRPOS, s->offset);
-            ZmdOnRefused(s);
+            // Data behind the offset is a resend that crossed an answer: on a slow link each
+            // ZRPOS in flight draws one, so only data ahead of it counts towards the bound. A
+            // sender stuck behind is bounded by its own tries.
+            if (position > s->offset) {
+                ZmdOnRefused(s);
+            }
             return false;
         }
         return true;
