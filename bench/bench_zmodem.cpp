@@ -1,5 +1,6 @@
 // ZMODEM benchmarks: framing encode and decode throughput, and the efficiency of a 1 MB send over
-// a simulated 115200-baud 8N1 line with 16 ms latency each way.
+// a simulated 115200-baud 8N1 line at one-way latencies of 0, 16, 50 and 100 ms, beside the bound
+// that waiting one round trip per window sets.
 #include "Quillon/protocols/ZmodemEngine.h"
 #include "Quillon/protocols/ZmodemFraming.h"
 #include "framework/core/WideFile.h"
@@ -100,12 +101,13 @@ class PacedLine
 {
 public:
     static constexpr double kByteSeconds = 10.0 / 115200.0; // 8N1: start, 8 data, stop
-    static constexpr double kLatency = 0.016;
+
+    explicit PacedLine(double latency) : m_latency(latency) {}
 
     void Write(const uint8_t* data, size_t length, double now)
     {
         const double start = std::max(now, m_busyUntil);
-        m_chunks.push_back({Bytes(data, data + length), start + kByteSeconds + kLatency, 0});
+        m_chunks.push_back({Bytes(data, data + length), start + kByteSeconds + m_latency, 0});
         m_busyUntil = start + static_cast<double>(length) * kByteSeconds;
     }
     // The bytes that have arrived by `now`.
@@ -139,6 +141,7 @@ private:
     };
     std::deque<Chunk> m_chunks;
     double m_busyUntil = 0;
+    double m_latency;
 };
 
 struct PacedEnd
@@ -148,13 +151,36 @@ struct PacedEnd
     const double* now = nullptr;
     double finishedAt = -1;
     bool failed = false;
+    size_t dataFrames = 0; // binary ZDATA headers written
 };
 
 int PacedWrite(void* context, const uint8_t* data, int length)
 {
     auto* end = static_cast<PacedEnd*>(context);
     end->out->Write(data, static_cast<size_t>(length), *end->now);
+    if (length >= 3 && data[0] == ZPAD && data[1] == ZDLE && data[2] == ZFMT_BIN16) {
+        ++end->dataFrames;
+    }
     return length;
+}
+
+// The wire bytes of the whole file as this engine frames it: one ZDATA header and subpacket per
+// 1024-byte block, every tenth ending ZCRCW.
+size_t FramedBytes(const Bytes& content)
+{
+    size_t written = 0;
+    ZmdSession session;
+    session.write = &CountingWrite;
+    session.context = &written;
+    for (size_t at = 0, block = 0; at < content.size(); at += 1024, ++block) {
+        uint8_t p[4];
+        ZmdPutU32(p, static_cast<uint32_t>(at));
+        ZmdSendBinHeader(&session, p);
+        const size_t n = std::min<size_t>(1024, content.size() - at);
+        ZmdSendData(&session, content.data() + at, static_cast<uint32_t>(n),
+                    block % 10 == 9 || at + n == content.size() ? ZCRCW : ZCRCE);
+    }
+    return written;
 }
 
 void PacedEvent(ZmdSession*, void* context, int event, int)
@@ -177,11 +203,15 @@ std::wstring WidePath(const std::filesystem::path& path)
     return std::wstring(text.begin(), text.end());
 }
 
-// Sends a 1 MB incompressible file over the simulated line, in simulated time (1 ms steps),
-// and reports payload bytes per second against the line's 11520.
+// Sends a 1 MB incompressible file over the simulated line, in simulated time (1 ms steps), at
+// the one-way latency given in milliseconds, and reports payload bytes per second against the
+// line's 11520 ("efficiency"), the bound for this engine ("bound": each window of ten blocks
+// costs its wire time plus one round trip), their ratio, and the blocks sent more than once.
 void BM_PacedLinkEfficiency(benchmark::State& state)
 {
     constexpr size_t kFileSize = 1 << 20;
+    constexpr double kLineBytesPerSecond = 11520.0;
+    const double latency = static_cast<double>(state.range(0)) / 1000.0;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() /
         ("bench_zmodem_" +
@@ -193,11 +223,17 @@ void BM_PacedLinkEfficiency(benchmark::State& state)
         file.write(reinterpret_cast<const char*>(content.data()),
                    static_cast<std::streamsize>(content.size()));
     }
+    const size_t blocks = (kFileSize + 1023) / 1024;
+    const double windows = std::ceil(static_cast<double>(blocks) / 10.0);
+    const double bound =
+        static_cast<double>(kFileSize) /
+        (static_cast<double>(FramedBytes(content)) + windows * 2 * latency * kLineBytesPerSecond);
     double efficiency = 0;
     double seconds = 0;
+    size_t resent = 0;
     for (auto _ : state) {
         double now = 0;
-        PacedLine toReceiver, toSender;
+        PacedLine toReceiver(latency), toSender(latency);
         PacedEnd tx, rx;
         for (PacedEnd* end : {&tx, &rx}) {
             end->session.write = &PacedWrite;
@@ -208,6 +244,7 @@ void BM_PacedLinkEfficiency(benchmark::State& state)
         }
         tx.out = &toReceiver;
         rx.out = &toSender;
+        tx.session.lineRate = 115200;
         ZmdStartSend(&tx.session, WidePath(folder / "image.bin").c_str(), "image.bin");
         ZmdStartReceive(&rx.session, WidePath(folder / "").c_str(), L"received.bin", 1);
         for (long ms = 1; tx.finishedAt < 0 && !tx.failed && !rx.failed && ms < 600000; ++ms) {
@@ -232,15 +269,26 @@ void BM_PacedLinkEfficiency(benchmark::State& state)
             break;
         }
         seconds = tx.finishedAt;
-        efficiency = (static_cast<double>(kFileSize) / seconds) / 11520.0;
+        efficiency = (static_cast<double>(kFileSize) / seconds) / kLineBytesPerSecond;
+        resent = tx.dataFrames - blocks;
     }
     std::filesystem::remove_all(folder);
     state.counters["efficiency"] = efficiency;
+    state.counters["bound"] = bound;
+    state.counters["of_bound"] = efficiency / bound;
+    state.counters["resent_blocks"] = static_cast<double>(resent);
     state.counters["simulated_s"] = seconds;
-    std::printf("paced link: %zu bytes in %.3f s simulated, efficiency %.4f (line 11520 B/s)\n",
-                kFileSize, seconds, efficiency);
+    std::printf("paced link, %3.0f ms each way: %zu bytes in %.3f s simulated, efficiency %.4f, "
+                "bound %.4f, %.4f of the bound, %zu blocks resent\n",
+                latency * 1000, kFileSize, seconds, efficiency, bound, efficiency / bound, resent);
 }
-BENCHMARK(BM_PacedLinkEfficiency)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PacedLinkEfficiency)
+    ->Arg(0)
+    ->Arg(16)
+    ->Arg(50)
+    ->Arg(100)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

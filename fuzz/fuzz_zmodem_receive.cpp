@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ZmdProcessInput(&s, data + i, static_cast<uint32_t>(n));
         // Up to a second and a half per chunk, so that the silence limit can be reached.
         ZmdTick(&s, static_cast<uint32_t>(data[i]) * 6);
-        if (s.parser.dataCount > ZMD_MAX_DATA || s.parser.headerCount > 4) {
+        if (s.parser.dataCount > ZMD_RX_BUFFER || s.parser.headerCount > 4) {
             std::abort();
         }
     }

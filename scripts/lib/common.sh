@@ -3,7 +3,7 @@
 
 QUILLON_PACKAGES="cmake ninja-build g++ gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
  mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine wine64 xvfb xauth fonts-wine zlib1g-dev
- libz-mingw-w64-dev googletest clang clang-format libclang-rt-14-dev libbenchmark-dev"
+ libz-mingw-w64-dev googletest clang clang-format libclang-rt-14-dev libbenchmark-dev lrzsz"
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*"; }
 

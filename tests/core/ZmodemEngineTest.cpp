@@ -100,9 +100,11 @@ TEST_F(ZmodemTransfer, EmptyFileIsOneEmptyZcrcwFrameThenZeofAtZero)
     EXPECT_EQ("0 4 11", Types({sent.begin(), sent.begin() + 3}));
     EXPECT_EQ(0u, sent[2].value);
     const auto answered = zmtest::HexHeaders(pipe.b.writes);
-    ASSERT_GE(answered.size(), 4u);
-    EXPECT_EQ(H(ZRINIT, 0x23002800) + H(ZRPOS, 0) + H(ZACK, 0) + H(ZRINIT, 0x23002800),
-              Headers({answered.begin(), answered.begin() + 4}));
+    ASSERT_GE(answered.size(), 5u);
+    // The second ZRINIT answers the sender's ZRQINIT.
+    EXPECT_EQ(H(ZRINIT, 0x23002800) + H(ZRINIT, 0x23002800) + H(ZRPOS, 0) + H(ZACK, 0) +
+                  H(ZRINIT, 0x23002800),
+              Headers({answered.begin(), answered.begin() + 5}));
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "in.bin"));
     EXPECT_EQ(0u, std::filesystem::file_size(dir.Path() / "in.bin"));
     EXPECT_TRUE(pipe.a.Has(FILETRANSFER_EVT_TX_FINISHED));
@@ -207,7 +209,7 @@ TEST_F(ZmodemTransfer, AnswersToZfile)
         bool started;
     };
     const Case cases[] = {
-        {"ZSKIP: no data, ZFIN follows", ZSKIP, "8", "", false},
+        {"ZSKIP: no data, ZFIN follows, and the send is no success", ZSKIP, "8", "", false},
         {"ZACK: data from 0 without the started event", ZACK, "", "eeeeeeeeew", false},
         {"ZRPOS 0: data with the started event", ZRPOS, "", "eeeeeeeeew", true},
         {"ZABORT: no data, ZFIN follows, and the send is no success", ZABORT, "8", "", false},
@@ -226,8 +228,8 @@ TEST_F(ZmodemTransfer, AnswersToZfile)
             EXPECT_EQ(0u, zmtest::DataPositions(tx.writes).front());
         }
         EXPECT_EQ(c.started, tx.Has(FILETRANSFER_EVT_TX_STARTED));
-        EXPECT_EQ(c.answer == ZSKIP, tx.Has(FILETRANSFER_EVT_TX_FINISHED));
-        EXPECT_EQ(c.answer == ZABORT, tx.Has(FILETRANSFER_EVT_TX_ABORTED));
+        EXPECT_FALSE(tx.Has(FILETRANSFER_EVT_TX_FINISHED));
+        EXPECT_EQ(c.answer == ZSKIP || c.answer == ZABORT, tx.Has(FILETRANSFER_EVT_TX_ABORTED));
     }
 }
 
@@ -289,7 +291,13 @@ TEST_F(ZmodemTransfer, ReceiverReactionsToHeaders)
         {"ZEOF at the offset ends the file", true, HexHeaderBytes(ZEOF, 10), H(ZRINIT, 0x23002800),
          true},
         {"ZRQINIT draws nothing", true, HexHeaderBytes(ZRQINIT, 0), "", false},
-        {"ZRQINIT draws nothing before the file", false, HexHeaderBytes(ZRQINIT, 0), "", false},
+        {"ZRQINIT before the file draws ZRINIT", false, HexHeaderBytes(ZRQINIT, 0),
+         H(ZRINIT, 0x23002800), false},
+        {"ZFILE again within the file draws ZRPOS at the offset", true,
+         zmtest::Concat({HexHeaderBytes(ZFILE, 0), zmtest::SubpacketBytes({'f', 0}, ZCRCW)}),
+         H(ZRPOS, 10), false},
+        {"ZEOF before a file draws ZRINIT", false, HexHeaderBytes(ZEOF, 0), H(ZRINIT, 0x23002800),
+         false},
         {"ZSINIT draws ZACK at the offset", false,
          zmtest::Concat({HexHeaderBytes(ZSINIT, 0), zmtest::SubpacketBytes({0}, ZCRCW)}),
          H(ZACK, 0), false},
@@ -564,23 +572,249 @@ TEST_F(ZmodemTransfer, RandomDataArrivesIntactThroughOccasionalCorruption)
     const Bytes content = zmtest::RandomBytes(300 * 1024, 42);
     StartSend(content);
     StartReceive();
-    // One byte in every 2000 to 4000 of the sender's output is damaged. The answers travel
-    // clean: this receiver never repeats its ZRINIT, so a damaged one ends any transfer.
+    // One byte in every 2000 to 4000 of the sender's output is damaged, and one in every 200 to
+    // 400 of the answers: a damaged ZRINIT or ZRPOS is asked for again.
     std::mt19937 random(99);
-    size_t next = 2000 + random() % 2000;
-    size_t damaged = 0;
-    pipe.filter[zmtest::ZmodemPipe::AtoB] = [&](size_t index, uint8_t& byte) {
-        if (index == next) {
-            byte ^= static_cast<uint8_t>(1u << (random() % 8));
-            next += 2000 + random() % 2000;
-            ++damaged;
-        }
-        return true;
-    };
+    size_t next[2] = {2000 + random() % 2000, 200 + random() % 200};
+    size_t damaged[2] = {0, 0};
+    for (int d = 0; d < 2; ++d) {
+        pipe.filter[d] = [&, d](size_t index, uint8_t& byte) {
+            if (index == next[d]) {
+                byte ^= static_cast<uint8_t>(1u << (random() % 8));
+                next[d] += (d == 0 ? 2000 : 200) + random() % (d == 0 ? 2000 : 200);
+                ++damaged[d];
+            }
+            return true;
+        };
+    }
     ASSERT_TRUE(RunUntilReceiverEnds(30 * 60 * 1000));
     EXPECT_TRUE(pipe.b.Has(FILETRANSFER_EVT_RX_FINISHED));
-    EXPECT_GT(damaged, 50u);
+    EXPECT_GT(damaged[0], 50u);
+    EXPECT_GT(damaged[1], 3u);
     EXPECT_EQ(content, zmtest::ReadFile(dir.Path() / "in.bin"));
+}
+
+// A receiver in a scratch folder, waiting for ZFILE or, with `inFile`, 10 bytes into a file.
+void StartReceiver(zmtest::ZmodemEnd& rx, const zmtest::TempDir& scratch, bool inFile)
+{
+    ASSERT_EQ(1, ZmdStartReceive(&rx.session, scratch.Prefix().c_str(), L"in.bin", 1));
+    if (inFile) {
+        rx.Feed(zmtest::Concat(
+            {HexHeaderBytes(ZFILE, 0), zmtest::SubpacketBytes({'f', 0, '5', '0'}, ZCRCW),
+             zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes(Bytes(10, 'd'), ZCRCW)}));
+        ASSERT_EQ(10u, rx.session.offset);
+    }
+    rx.writes.clear();
+}
+
+TEST_F(ZmodemTransfer, TheSameHeaderRefusedTenTimesInARowAbortsTheReceive)
+{
+    Bytes badHeader = HexHeaderBytes(ZFILE, 0);
+    badHeader[15] ^= 0x01; // a CRC digit
+    Bytes badData = zmtest::SubpacketBytes(Bytes(5, 'e'), ZCRCW);
+    badData[0] ^= 0x01;
+    const Bytes elsewhere = zmtest::DataHeaderBytes(40);
+    const Bytes atOffset = zmtest::Concat({zmtest::DataHeaderBytes(10), badData});
+    const Bytes progress =
+        zmtest::Concat({zmtest::DataHeaderBytes(10), zmtest::SubpacketBytes({'g'}, ZCRCW)});
+    std::vector<Bytes> otherPositions;
+    for (uint32_t p = 20; p < 30; ++p) {
+        otherPositions.push_back(zmtest::DataHeaderBytes(p));
+    }
+    struct Case
+    {
+        const char* what;
+        bool inFile;
+        std::vector<Bytes> inputs;
+        bool aborted;
+    };
+    const Case cases[] = {
+        {"a header with a bad CRC", false, std::vector<Bytes>(10, badHeader), true},
+        {"nine times only", false, std::vector<Bytes>(9, badHeader), false},
+        {"ZDATA ahead of the offset", true, std::vector<Bytes>(10, elsewhere), true},
+        {"ZDATA behind the offset: resends that crossed an answer", true,
+         std::vector<Bytes>(10, zmtest::DataHeaderBytes(4)), false},
+        {"data with a bad CRC at the offset", true, std::vector<Bytes>(10, atOffset), true},
+        {"ten different headers", true, otherPositions, false},
+        {"progress between refusals starts the count again", true,
+         [&] {
+             std::vector<Bytes> inputs(9, elsewhere);
+             inputs.push_back(progress);
+             inputs.insert(inputs.end(), 9, elsewhere);
+             return inputs;
+         }(),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zmtest::TempDir scratch;
+        zmtest::ZmodemEnd rx;
+        StartReceiver(rx, scratch, c.inFile);
+        for (const Bytes& input : c.inputs) {
+            rx.Feed(input);
+        }
+        EXPECT_EQ(c.aborted, rx.Has(FILETRANSFER_EVT_RX_ABORTED));
+        EXPECT_EQ(c.aborted, HasCancelSequence(rx.writes));
+    }
+}
+
+TEST_F(ZmodemTransfer, ZrposAtOrPastTheEndGoesOnToZeofAtTheFilesLength)
+{
+    struct Case
+    {
+        const char* what;
+        bool inData; // the ZRPOS comes during the data, else as the answer to ZFILE
+        uint32_t position;
+    };
+    const Case cases[] = {
+        {"answer to ZFILE, past the end", false, 20000},
+        {"answer to ZFILE, at the end", false, 5000},
+        {"during the data, past the end", true, 0xFFFFFFF0u},
+        {"during the data, at the end", true, 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zmtest::ZmodemEnd tx;
+        zmtest::WriteFile(dir.Path() / "out.bin", Bytes(5000, 'a'));
+        ASSERT_EQ(1, ZmdStartSend(&tx.session, dir.File(L"out.bin").c_str(), "r.bin"));
+        tx.Feed(HexHeaderBytes(ZRINIT, 0x23002800));
+        if (c.inData) {
+            tx.Feed(HexHeaderBytes(ZRPOS, 0));
+        }
+        tx.writes.clear();
+        tx.Feed(HexHeaderBytes(ZRPOS, c.position));
+        if (c.inData) {
+            ZmdTick(&tx.session, 1100); // the tick sends from the asked position
+        }
+        // One empty frame at the end; its acknowledgement leads to ZEOF.
+        EXPECT_EQ(std::vector<uint32_t>{5000}, zmtest::DataPositions(tx.writes));
+        EXPECT_EQ("w", zmtest::DataFrameEnds(tx.writes));
+        tx.writes.clear();
+        tx.Feed(HexHeaderBytes(ZACK, c.position));
+        EXPECT_EQ(H(ZEOF, 5000), Headers(zmtest::HexHeaders(tx.writes)));
+        EXPECT_TRUE(zmtest::DataPositions(tx.writes).empty());
+    }
+}
+
+TEST_F(ZmodemTransfer, SilentReceiverRepeatsItsLastHeaderTenTimesThenGivesUp)
+{
+    struct Case
+    {
+        const char* what;
+        bool inFile;
+        std::string header;
+    };
+    const Case cases[] = {
+        {"waiting for ZFILE", false, H(ZRINIT, 0x23002800)},
+        {"within a file", true, H(ZRPOS, 10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zmtest::TempDir scratch;
+        zmtest::ZmodemEnd rx;
+        StartReceiver(rx, scratch, c.inFile);
+        std::string repeats;
+        uint32_t abortedAt = 0;
+        for (uint32_t t = 100; t <= 40000; t += 100) {
+            const size_t before = rx.writes.size();
+            ZmdTick(&rx.session, 100);
+            for (size_t i = before; i < rx.writes.size(); ++i) {
+                const auto h = zmtest::ParseHexHeader(rx.writes[i]);
+                repeats += std::to_string(t) + (h ? H(h->type, h->value) : "?") + " ";
+            }
+            if (abortedAt == 0 && rx.Has(FILETRANSFER_EVT_RX_ABORTED)) {
+                abortedAt = t;
+            }
+        }
+        std::string expected;
+        for (uint32_t t = 2500; t <= 25000; t += 2500) {
+            expected += std::to_string(t) + c.header + " ";
+        }
+        EXPECT_EQ(expected, repeats);
+        EXPECT_EQ(30000u, abortedAt);
+        // A byte from the peer starts the silence, and the repeats, again.
+        zmtest::TempDir again;
+        zmtest::ZmodemEnd rx2;
+        StartReceiver(rx2, again, c.inFile);
+        for (int i = 0; i < 20; ++i) {
+            ZmdTick(&rx2.session, 2000);
+            rx2.Feed({'x'});
+        }
+        EXPECT_TRUE(rx2.writes.empty());
+        EXPECT_FALSE(rx2.Has(FILETRANSFER_EVT_RX_ABORTED));
+    }
+}
+
+TEST_F(ZmodemTransfer, LostAnswersAreAskedForAgain)
+{
+    struct Case
+    {
+        const char* what;
+        uint8_t type; // the receiver's header that is lost,
+        size_t first; // from this writing of that type on (counted from 1)
+        size_t last;  // up to this one
+    };
+    const Case cases[] = {
+        {"ZRINIT at the start and its answer to the first ZRQINIT", ZRINIT, 1, 2},
+        {"ZRPOS answering ZFILE", ZRPOS, 1, 1},
+        {"ZRINIT answering ZEOF", ZRINIT, 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zmtest::TempDir scratch;
+        zmtest::ZmodemPipe p;
+        const Bytes content = zmtest::RandomBytes(5000, 3);
+        zmtest::WriteFile(scratch.Path() / "out.bin", content);
+        size_t seenWrites = 0;
+        size_t ofType = 0;
+        bool dropping = false;
+        p.filter[zmtest::ZmodemPipe::BtoA] = [&](size_t, uint8_t&) {
+            if (p.b.writes.size() != seenWrites) {
+                seenWrites = p.b.writes.size();
+                const auto h = zmtest::ParseHexHeader(p.b.writes.back());
+                const bool match = h && h->type == c.type;
+                ofType += match ? 1 : 0;
+                dropping = match && ofType >= c.first && ofType <= c.last;
+            }
+            return !dropping;
+        };
+        ASSERT_EQ(1, ZmdStartReceive(&p.b.session, scratch.Prefix().c_str(), L"in.bin", 1));
+        ASSERT_EQ(1, ZmdStartSend(&p.a.session, scratch.File(L"out.bin").c_str(), "r.bin"));
+        ASSERT_TRUE(p.RunUntil([&] { return p.a.Has(FILETRANSFER_EVT_TX_STOPPED); }, 20000));
+        EXPECT_FALSE(p.a.Has(FILETRANSFER_EVT_TX_TIMEOUT));
+        EXPECT_TRUE(p.b.Has(FILETRANSFER_EVT_RX_FINISHED));
+        EXPECT_EQ(content, zmtest::ReadFile(scratch.Path() / "in.bin"));
+    }
+}
+
+TEST_F(ZmodemTransfer, WindowRetryCountsFromWhenTheWindowCanHaveLeftTheLine)
+{
+    for (const uint32_t rate : {0u, 9600u, 115200u}) {
+        SCOPED_TRACE(testing::Message() << rate << " baud");
+        zmtest::ZmodemEnd tx;
+        tx.session.lineRate = rate;
+        tx.session.lineBusyUs = 0;
+        zmtest::WriteFile(dir.Path() / "out.bin", zmtest::RandomBytes(20000, 4));
+        ASSERT_EQ(1, ZmdStartSend(&tx.session, dir.File(L"out.bin").c_str(), "r.bin"));
+        tx.Feed(HexHeaderBytes(ZRINIT, 0x23002800));
+        tx.Feed(HexHeaderBytes(ZRPOS, 0));
+        ASSERT_EQ("eeeeeeeeew", zmtest::DataFrameEnds(tx.writes));
+        uint64_t lineUs = 0;
+        for (const Bytes& w : tx.writes) {
+            lineUs += rate == 0 ? 0 : (w.size() * 10'000'000u + rate - 1) / rate;
+        }
+        tx.writes.clear();
+        uint32_t resentAt = 0;
+        for (uint32_t t = 100; resentAt == 0 && t < 60000; t += 100) {
+            ZmdTick(&tx.session, 100);
+            resentAt = tx.writes.empty() ? 0 : t;
+        }
+        // The first 100 ms tick at which more than a second has passed since the line emptied.
+        const uint64_t quietFrom = (lineUs + 999) / 1000;
+        EXPECT_GT(resentAt, quietFrom + 1000);
+        EXPECT_LE(resentAt, quietFrom + 1000 + 100);
+        EXPECT_EQ(std::vector<uint32_t>{9216}, zmtest::DataPositions(tx.writes));
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Tests of the ZMODEM writers: hex and binary headers, data subpackets, escaping and CRC-16.
 #include "Quillon/protocols/ZmodemFraming.h"
 #include "Quillon/protocols/Crc16.h"
+#include "Quillon/protocols/Crc32.h"
 #include "core/support/ZmodemPipe.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,15 @@ TEST(Crc16, MatchesTheStandardCheckValueAndTable)
     EXPECT_EQ(0x1021, g_crc16Table[1]);
     EXPECT_EQ(0x2042, g_crc16Table[2]);
     EXPECT_EQ(0x3063, g_crc16Table[3]);
+}
+
+TEST(Crc32, MatchesTheStandardCheckValue)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (char c : std::string("123456789")) {
+        crc = Crc32Update(crc, static_cast<uint8_t>(c));
+    }
+    EXPECT_EQ(0xCBF43926u, ~crc);
 }
 
 TEST(ZmodemHexHeader, IsWrittenExactlyAsTheProtocolGivesIt)

@@ -96,7 +96,15 @@ TEST(ZmodemParser, HeaderFormsAndTheAnswersTheyDraw)
          Answer(ZFIN)},
         {"binary format A", BinZfin('A'), Answer(ZFIN)},
         {"binary format D", BinZfin('D'), Answer(ZFIN)},
-        {"binary format C", BinZfin('C'), Answer(ZNAK)},
+        {"binary format C with CRC-32", zmtest::Bin32HeaderBytes(ZFIN, 0), Answer(ZFIN)},
+        {"binary format C, bad CRC-32",
+         [] {
+             Bytes b = zmtest::Bin32HeaderBytes(ZFIN, 0);
+             b.back() ^= 0x01;
+             return b;
+         }(),
+         Answer(ZNAK)},
+        {"binary format C with CRC-16 only: the header is not over yet", BinZfin('C'), ""},
         {"unknown format E", BinZfin('E'), Answer(ZNAK)},
         {"binary, bad CRC", {'*', 0x18, 'A', 0x08, 0, 0, 0, 0, 0x02, 0x2E}, Answer(ZNAK)},
         {"binary, bad escape",
@@ -117,8 +125,11 @@ TEST(ZmodemParser, HeaderFormsAndTheAnswersTheyDraw)
 TEST(ZmodemParser, DataSubpacketsWhileReceiving)
 {
     const Bytes kilo = zmtest::RandomBytes(1024, 1);
-    Bytes tooLong = kilo;
+    const Bytes full = zmtest::RandomBytes(ZMD_RX_BUFFER, 2);
+    Bytes tooLong = full;
     tooLong.push_back(0x55);
+    Bytes badCrc32 = zmtest::Subpacket32Bytes(kilo, ZCRCW);
+    badCrc32[badCrc32.size() - 2] ^= 0x01; // the CRC's last byte (XON follows it)
     Bytes badCrc = zmtest::SubpacketBytes(kilo, ZCRCW);
     badCrc[badCrc.size() - 2] ^= 0x01; // the CRC's low byte (XON follows it)
     const Bytes small = Ascii("0123456789");
@@ -133,7 +144,10 @@ TEST(ZmodemParser, DataSubpacketsWhileReceiving)
         {"1024 bytes are accepted",
          Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes(kilo, ZCRCW)}),
          Answer(ZACK, 1024)},
-        {"a 1025th byte draws ZRPOS",
+        {"the advertised 10240 bytes are accepted",
+         Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes(full, ZCRCW)}),
+         Answer(ZACK, ZMD_RX_BUFFER)},
+        {"a 10241st byte draws ZRPOS",
          Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes(tooLong, ZCRCW)}),
          Answer(ZRPOS, 0)},
         {"a bad data CRC draws ZRPOS", Concat({zmtest::DataHeaderBytes(0), badCrc}),
@@ -157,6 +171,20 @@ TEST(ZmodemParser, DataSubpacketsWhileReceiving)
          Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes(small, ZCRCG),
                  zmtest::SubpacketBytes({0x11, 'b'}, ZCRCW)}),
          Answer(ZACK, 12)},
+        {"CRC-32 header and data",
+         Concat({zmtest::Bin32HeaderBytes(ZDATA, 0), zmtest::Subpacket32Bytes(kilo, ZCRCW)}),
+         Answer(ZACK, 1024)},
+        {"CRC-32 frame of ZCRCG, ZCRCQ and ZCRCE subpackets",
+         Concat({zmtest::Bin32HeaderBytes(ZDATA, 0), zmtest::Subpacket32Bytes(full, ZCRCG),
+                 zmtest::Subpacket32Bytes(small, ZCRCQ), zmtest::Subpacket32Bytes(small, ZCRCE),
+                 HexHeaderBytes(ZEOF, ZMD_RX_BUFFER + 20)}),
+         Answer(ZACK, ZMD_RX_BUFFER + 10) + Answer(ZRINIT, 0x23002800)},
+        {"a bad CRC-32 draws ZRPOS", Concat({zmtest::Bin32HeaderBytes(ZDATA, 0), badCrc32}),
+         Answer(ZRPOS, 0)},
+        {"a CRC-16 subpacket after a CRC-32 header draws ZRPOS",
+         Concat({zmtest::Bin32HeaderBytes(ZDATA, 0), zmtest::SubpacketBytes(small, ZCRCW),
+                 HexHeaderBytes(ZFIN, 0)}),
+         Answer(ZRPOS, 0) + Answer(ZFIN)},
         {"escaped header with escape control",
          Concat({zmtest::DataHeaderBytes(0, true), zmtest::SubpacketBytes(kilo, ZCRCW, true)}),
          Answer(ZACK, 1024)},

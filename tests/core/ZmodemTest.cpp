@@ -279,10 +279,16 @@ TEST(CZmodem, TickFromAnotherThreadWhileInputArrives)
     };
     ASSERT_TRUE(tx.SendFile(dir.File(L"out.bin").c_str(), L"r.bin"));
     ASSERT_TRUE(rx.ReceiveFile(dir.Prefix().c_str(), L"in.bin", true));
+    // Ticks carry the time that really passed, as the owner's do: a loaded machine that holds
+    // up the input must not make seconds of protocol time go by.
     std::thread ticker([&] {
+        auto last = std::chrono::steady_clock::now();
         while (!done) {
-            tx.Tick(1);
-            rx.Tick(1);
+            const auto now = std::chrono::steady_clock::now();
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last);
+            last += ms;
+            tx.Tick(static_cast<DWORD>(ms.count()));
+            rx.Tick(static_cast<DWORD>(ms.count()));
             std::this_thread::yield();
         }
     });

@@ -1,6 +1,7 @@
 // Test support for ZMODEM: the back-to-back pipe, wire builders and decoders, scratch folders.
 #include "core/support/ZmodemPipe.h"
 
+#include "Quillon/protocols/Crc32.h"
 #include "Quillon/protocols/ZmodemEngine.h"
 #include "Quillon/protocols/ZmodemFraming.h"
 
@@ -212,6 +213,60 @@ Bytes Concat(std::initializer_list<Bytes> parts)
     Bytes out;
     for (const auto& p : parts) {
         out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+namespace {
+
+// The escapes every ZMODEM writer applies (no escape control).
+void PutEscaped(Bytes& out, uint8_t b)
+{
+    if (b == 0x18 || b == 0x10 || b == 0x11 || b == 0x13 || b == 0x90 || b == 0x91 || b == 0x93) {
+        out.push_back(ZDLE);
+        out.push_back(static_cast<uint8_t>(b ^ 0x40));
+    } else {
+        out.push_back(b);
+    }
+}
+
+void PutCrc32(Bytes& out, uint32_t crc)
+{
+    crc = ~crc;
+    for (int i = 0; i < 4; ++i) {
+        PutEscaped(out, static_cast<uint8_t>(crc >> (8 * i)));
+    }
+}
+
+} // namespace
+
+Bytes Bin32HeaderBytes(uint8_t type, uint32_t value)
+{
+    Bytes out = {ZPAD, ZDLE, ZFMT_BIN32};
+    uint8_t bytes[5] = {type};
+    ZmdPutU32(bytes + 1, value);
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t b : bytes) {
+        PutEscaped(out, b);
+        crc = Crc32Update(crc, b);
+    }
+    PutCrc32(out, crc);
+    return out;
+}
+
+Bytes Subpacket32Bytes(const Bytes& data, uint8_t frameEnd)
+{
+    Bytes out;
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t b : data) {
+        PutEscaped(out, b);
+        crc = Crc32Update(crc, b);
+    }
+    out.push_back(ZDLE);
+    out.push_back(frameEnd);
+    PutCrc32(out, Crc32Update(crc, frameEnd));
+    if (frameEnd == ZCRCW) {
+        out.push_back(XON);
     }
     return out;
 }

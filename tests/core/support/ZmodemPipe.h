@@ -60,6 +60,10 @@ Bytes HexHeaderBytes(uint8_t type, uint32_t value);
 Bytes DataHeaderBytes(uint32_t position, bool escapeControl = false);
 Bytes SubpacketBytes(const Bytes& data, uint8_t frameEnd, bool escapeControl = false);
 Bytes Concat(std::initializer_list<Bytes> parts);
+// The 32-bit-CRC forms a standard sender writes (the engine itself never sends them): a binary
+// header in format 'C', and a subpacket with its CRC-32 low byte first.
+Bytes Bin32HeaderBytes(uint8_t type, uint32_t value);
+Bytes Subpacket32Bytes(const Bytes& data, uint8_t frameEnd);
 
 // Two sessions, A and B: what A writes is queued for B and the other way round. Nothing moves
 // until Pump or Advance delivers it, so that the parsers are never re-entered.

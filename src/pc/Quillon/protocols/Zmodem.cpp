@@ -64,6 +64,12 @@ void CZmodem::Tick(DWORD elapsedMs)
     ZmdTick(m_pSession.get(), static_cast<uint32_t>(elapsedMs));
 }
 
+void CZmodem::SetLineRate(int baud)
+{
+    CSingleLock lock(this, true);
+    m_pSession->lineRate = baud > 0 ? static_cast<uint32_t>(baud) : 0;
+}
+
 int CZmodem::OnEngineWrite(void* context, const uint8_t* data, int length)
 {
     auto* self = static_cast<CZmodem*>(context);

@@ -50,6 +50,9 @@ public:
     // The owner's worker calls this once per pass with the milliseconds since the previous call:
     // it drives the sender's retries and the receiver's silence limit.
     void Tick(DWORD elapsedMs);
+    // The line's rate in baud, so that the sender's retry interval starts once a window's bytes
+    // can have left the line; 0 (the default) counts it from when they were handed over.
+    void SetLineRate(int baud);
 
     // The engine's callbacks; `context` is the CZmodem.
     static int OnEngineWrite(void* context, const uint8_t* data, int length);

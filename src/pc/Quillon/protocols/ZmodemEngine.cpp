@@ -16,6 +16,13 @@ namespace {
 constexpr uint32_t kRetryMs = 1000;
 constexpr uint32_t kMaxTries = 10;
 constexpr uint32_t kMaxWindow = 10;
+// The same header refused this often in a row ends a receive.
+constexpr uint32_t kMaxRefusals = 10;
+// A receiver that hears nothing repeats its last header after each such silence, at most
+// kMaxRepeats times before the silence limit ends the receive.
+constexpr uint32_t kRepeatMs = 2500;
+constexpr uint32_t kMaxRepeats = 10;
+static_assert(kRepeatMs * kMaxRepeats < ZMD_RX_SILENCE_LIMIT_MS);
 // ZRINIT: buffer size 0x2800, ZF0 = CANFDX | CANOVIO | CANFC32.
 constexpr uint8_t kRinit[4] = {0x00, 0x28, 0x00, 0x23};
 // ZFILE: ZF1 = 8, ZF0 = 1 (binary).
@@ -30,9 +37,7 @@ void Raise(ZmdSession* s, int event, int value = 0)
 
 void Emit(ZmdSession* s, const uint8_t* data, int length)
 {
-    if (s->write != nullptr) {
-        s->write(s->context, data, length);
-    }
+    ZmdWrite(s, data, length);
 }
 
 void SendHex(ZmdSession* s, uint8_t frameType, uint32_t value)
@@ -154,6 +159,42 @@ void AbortReceive(ZmdSession* s, bool cancelPeer)
     s->state = ZMD_RX_DONE;
     s->silenceWatch = 0;
     Raise(s, FILETRANSFER_EVT_RX_ABORTED);
+}
+
+// The receiver's ZRINIT, as at its start.
+void SendRinit(ZmdSession* s)
+{
+    ZmdSendHexHeader(s, ZRINIT, kRinit);
+}
+
+bool Receiving(const ZmdSession* s)
+{
+    return s->direction == ZMD_RECEIVING && (s->state == ZMD_RX_INIT || s->state == ZMD_RX_DATA);
+}
+
+// What the receiver last asked for, again: ZRINIT before a file, ZRPOS at the offset within one.
+void RepeatLastHeader(ZmdSession* s)
+{
+    if (s->state == ZMD_RX_INIT) {
+        SendRinit(s);
+    } else {
+        SendHex(s, ZRPOS, s->offset);
+    }
+}
+
+// The receive moved on: a refusal that follows starts a new run.
+void Progress(ZmdSession* s)
+{
+    s->refusals = 0;
+}
+
+// Moves the sender to `position`, never past the file's end: a receiver that asks for more than
+// the file has gets one empty frame at the end and then ZEOF.
+void SetPosition(ZmdSession* s, uint32_t position)
+{
+    s->offset = s->blockStart = std::min(position, s->size);
+    SeekTo(s, s->offset);
+    s->blocksInWindow = 0;
 }
 
 // One data block of at most ZMD_MAX_DATA bytes as its own ZDATA frame. Returns true to wait.
@@ -324,6 +365,7 @@ void ReceiveFileInfo(ZmdSession* s)
     }
     s->offset = 0;
     s->state = ZMD_RX_DATA;
+    Progress(s);
     SendHex(s, ZRPOS, 0);
 }
 
@@ -419,8 +461,10 @@ int ZmdStartReceive(ZmdSession* s, const wchar_t* directory, const wchar_t* name
     s->keepOwnName = keepName ? 1 : 0;
     s->silence = 0;
     s->silenceWatch = 1;
+    s->refusals = 0;
+    s->repeats = 0;
     s->state = ZMD_RX_INIT;
-    ZmdSendHexHeader(s, ZRINIT, kRinit);
+    SendRinit(s);
     return 1;
 }
 
@@ -466,19 +510,31 @@ void ZmdSendStep(ZmdSession* s)
 
 void ZmdTick(ZmdSession* s, uint32_t elapsedMs)
 {
-    if (s->silenceWatch && s->direction == ZMD_RECEIVING &&
-        (s->state == ZMD_RX_INIT || s->state == ZMD_RX_DATA)) {
+    // The retry interval starts once what was written can have left the line: it measures the
+    // peer's silence, not the time the line takes to carry a window.
+    uint32_t retryMs = elapsedMs;
+    if (s->lineBusyUs > 0) {
+        const uint64_t us = uint64_t{elapsedMs} * 1000;
+        retryMs = us > s->lineBusyUs ? static_cast<uint32_t>((us - s->lineBusyUs) / 1000) : 0;
+        s->lineBusyUs = us > s->lineBusyUs ? 0 : s->lineBusyUs - us;
+    }
+    if (s->silenceWatch && Receiving(s)) {
         s->silence = static_cast<uint32_t>(
             std::min<uint64_t>(uint64_t{s->silence} + elapsedMs, ZMD_RX_SILENCE_LIMIT_MS));
         if (s->silence >= ZMD_RX_SILENCE_LIMIT_MS) {
             AbortReceive(s, false);
             return;
         }
+        // A lost ZRINIT or ZRPOS leaves both ends waiting: ask again.
+        if (s->repeats < kMaxRepeats && s->silence >= (s->repeats + 1) * kRepeatMs) {
+            ++s->repeats;
+            RepeatLastHeader(s);
+        }
     }
     if (!s->timerActive) {
         return;
     }
-    s->elapsed += elapsedMs;
+    s->elapsed += retryMs;
     if (s->elapsed <= kRetryMs) {
         return;
     }
@@ -529,7 +585,7 @@ bool ZmdOnHeader(ZmdSession* s)
         } else if (s->state == ZMD_TX_DATA) {
             s->blocksInWindow = 0;
             s->tries = 0;
-            if (s->offset == s->size) {
+            if (s->offset >= s->size) {
                 s->state = ZMD_TX_EOF;
             }
             MoveOn(s);
@@ -537,6 +593,8 @@ bool ZmdOnHeader(ZmdSession* s)
         return false;
     case ZSKIP:
         if (s->state == ZMD_TX_FILE) {
+            // The file was not taken: the send ends, but not as a success.
+            s->peerAborted = 1;
             s->state = ZMD_TX_FIN;
             MoveOn(s);
         }
@@ -578,15 +636,11 @@ bool ZmdOnHeader(ZmdSession* s)
             if (s->generation != generation) {
                 return false;
             }
-            s->offset = s->blockStart = position;
-            SeekTo(s, position);
-            s->blocksInWindow = 0;
+            SetPosition(s, position);
             s->state = ZMD_TX_DATA;
             MoveOn(s);
         } else if (s->state == ZMD_TX_DATA) {
-            s->offset = s->blockStart = position;
-            SeekTo(s, position);
-            s->blocksInWindow = 0;
+            SetPosition(s, position);
             s->window = 1;
             s->goodAnswers = 0;
             s->waiting = 0; // the next tick sends from the asked position
@@ -595,11 +649,19 @@ bool ZmdOnHeader(ZmdSession* s)
     case ZDATA:
         if (s->state == ZMD_RX_DATA && position != s->offset) {
             SendHex(s, ZRPOS, s->offset);
+            // Data behind the offset is a resend that crossed an answer: on a slow link each
+            // ZRPOS in flight draws one, so only data ahead of it counts towards the bound. A
+            // sender stuck behind is bounded by its own tries.
+            if (position > s->offset) {
+                ZmdOnRefused(s);
+            }
             return false;
         }
         return true;
     case ZEOF:
-        if (s->state == ZMD_RX_DATA && position == s->offset) {
+        if (s->state == ZMD_RX_INIT && s->direction == ZMD_RECEIVING && s->silenceWatch) {
+            SendRinit(s); // the sender did not hear the ZRINIT that answered its ZEOF
+        } else if (s->state == ZMD_RX_DATA && position == s->offset) {
             // Buffered data is written out here; a failure loses it, so it is no success.
             FILE* file = s->file;
             s->file = nullptr;
@@ -607,8 +669,9 @@ bool ZmdOnHeader(ZmdSession* s)
                 AbortReceive(s, true);
                 return false;
             }
-            ZmdSendHexHeader(s, ZRINIT, kRinit);
+            SendRinit(s);
             s->state = ZMD_RX_INIT;
+            Progress(s);
             Raise(s, FILETRANSFER_EVT_RX_FINISHED);
         }
         return false;
@@ -617,12 +680,17 @@ bool ZmdOnHeader(ZmdSession* s)
             Raise(s, FILETRANSFER_EVT_TX_CANCELED);
         }
         return false;
+    case ZRQINIT:
+        // A sender that started after the receiver, or did not hear its ZRINIT.
+        if (s->state == ZMD_RX_INIT && s->direction == ZMD_RECEIVING && s->silenceWatch) {
+            SendRinit(s);
+        }
+        return false;
     case ZFILE:
     case ZCOMMAND:
         return true;
     default:
-        return false; // ZRQINIT among them: the receiver sends ZRINIT only at its start and after
-                      // ZEOF
+        return false;
     }
 }
 
@@ -638,12 +706,17 @@ bool ZmdOnData(ZmdSession* s)
         ReceiveFileInfo(s);
         return s->generation == generation ? more : false;
     }
+    if (p.frameType == ZFILE && s->state == ZMD_RX_DATA) {
+        SendHex(s, ZRPOS, s->offset); // the sender did not hear the ZRPOS that answered it
+        return more;
+    }
     if (p.frameType == ZDATA && s->state == ZMD_RX_DATA) {
         if (s->file == nullptr || std::fwrite(p.data, 1, p.dataCount, s->file) != p.dataCount) {
             AbortReceive(s, true);
             return false;
         }
         s->offset += p.dataCount;
+        Progress(s);
         const uint32_t generation = s->generation;
         Raise(s, FILETRANSFER_EVT_RX_POS, static_cast<int>(s->offset));
         if (s->generation != generation) {
@@ -655,6 +728,25 @@ bool ZmdOnData(ZmdSession* s)
         return more;
     }
     return more;
+}
+
+void ZmdOnRefused(ZmdSession* s)
+{
+    if (!Receiving(s)) {
+        return;
+    }
+    const ZmdParser& p = s->parser;
+    const uint8_t header[6] = {p.format,    p.frameType, p.header[0],
+                               p.header[1], p.header[2], p.header[3]};
+    if (s->refusals > 0 && std::memcmp(header, s->refused, sizeof header) == 0) {
+        ++s->refusals;
+    } else {
+        std::memcpy(s->refused, header, sizeof header);
+        s->refusals = 1;
+    }
+    if (s->refusals >= kMaxRefusals) {
+        AbortReceive(s, true); // the peer sends the same thing again and again
+    }
 }
 
 void ZmdOnCancel(ZmdSession* s)

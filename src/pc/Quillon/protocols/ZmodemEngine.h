@@ -27,6 +27,9 @@ void ZmdSendStep(ZmdSession* s);
 bool ZmdOnHeader(ZmdSession* s);
 bool ZmdOnData(ZmdSession* s);
 void ZmdOnCancel(ZmdSession* s);
+// The receiver just refused the current header (ZNAK, or ZRPOS at its offset): the same header
+// refused ten times in a row ends the receive as aborted.
+void ZmdOnRefused(ZmdSession* s);
 
 // The 8-bit form of a name for the wire: a character up to U+00FF becomes the byte of the same
 // value. Returns the length, or -1 when another character occurs or the text with its NUL does

@@ -1,7 +1,9 @@
-// ZMODEM headers and data subpackets with their escaping and CRC-16, and the input parser.
+// ZMODEM headers and data subpackets with their escaping and CRC-16, and the input parser, which
+// also takes 32-bit-CRC headers and the data that follows them.
 #include "Quillon/protocols/ZmodemFraming.h"
 
 #include "Quillon/protocols/Crc16.h"
+#include "Quillon/protocols/Crc32.h"
 #include "Quillon/protocols/ZmodemEngine.h"
 
 #include <array>
@@ -58,9 +60,45 @@ inline uint8_t* PutHex(uint8_t* out, uint8_t b)
 
 inline void Emit(ZmdSession* s, const uint8_t* begin, const uint8_t* end)
 {
-    if (s->write != nullptr) {
-        s->write(s->context, begin, static_cast<int>(end - begin));
+    ZmdWrite(s, begin, static_cast<int>(end - begin));
+}
+
+// The current header, and the data that follows it, carry a CRC-32 (else a CRC-16).
+inline bool WideCrc(const ZmdParser& p)
+{
+    return p.format == ZFMT_BIN32;
+}
+
+inline int32_t CrcLength(const ZmdParser& p)
+{
+    return WideCrc(p) ? 4 : 2;
+}
+
+inline uint32_t CrcStart(const ZmdParser& p)
+{
+    return WideCrc(p) ? 0xFFFFFFFFu : 0;
+}
+
+inline uint32_t CrcUpdate(const ZmdParser& p, uint32_t crc, uint8_t c)
+{
+    return WideCrc(p) ? Crc32Update(crc, c) : Crc16Update(static_cast<uint16_t>(crc), c);
+}
+
+inline uint32_t CrcFinish(const ZmdParser& p, uint32_t crc)
+{
+    return WideCrc(p) ? ~crc : crc;
+}
+
+// A CRC-16 travels high byte first, a CRC-32 low byte first.
+bool CrcMatches(const ZmdParser& p, uint32_t crc, const uint8_t received[4])
+{
+    if (WideCrc(p)) {
+        return crc ==
+               (static_cast<uint32_t>(received[0]) | (static_cast<uint32_t>(received[1]) << 8) |
+                (static_cast<uint32_t>(received[2]) << 16) |
+                (static_cast<uint32_t>(received[3]) << 24));
     }
+    return (crc & 0xFFFF) == ((static_cast<uint32_t>(received[0]) << 8) | received[1]);
 }
 
 inline bool IsFlowControl(uint8_t b)
@@ -87,14 +125,23 @@ void ResetParser(ZmdParser& p)
     p.hexMode = 0;
 }
 
+// Damaged data draws ZRPOS while receiving ZDATA; the engine counts the refusal.
+void RefuseData(ZmdSession* s)
+{
+    if (ZmdSendRpos(s)) {
+        ZmdOnRefused(s);
+    }
+}
+
 // A damaged header draws ZNAK, damaged data ZRPOS; then the parser hunts for the next '*'.
 void HeaderError(ZmdSession* s)
 {
     ZmdParser& p = s->parser;
     if (p.state >= ZMD_P_PAD && p.state <= ZMD_P_LINE_END) {
         ZmdSendNak(s);
+        ZmdOnRefused(s);
     } else if (p.state >= ZMD_P_DATA_START) {
-        ZmdSendRpos(s);
+        RefuseData(s);
     }
     ResetParser(p);
 }
@@ -153,11 +200,11 @@ bool HandleInState(ZmdSession* s, uint8_t c)
         return false;
     case ZMD_P_FORMAT:
         p.format = c;
-        if (c == ZFMT_BIN16 || c == ZFMT_BIN16_ALT || c == ZFMT_HEX) {
+        if (c == ZFMT_BIN16 || c == ZFMT_BIN16_ALT || c == ZFMT_BIN32 || c == ZFMT_HEX) {
             const bool hex = c == ZFMT_HEX;
             p.escapesOn = hex ? 0 : 1;
             p.hexMode = hex ? 1 : 0;
-            p.headerCrc = 0;
+            p.headerCrc = CrcStart(p);
             p.state = ZMD_P_TYPE;
             return true;
         }
@@ -166,25 +213,26 @@ bool HandleInState(ZmdSession* s, uint8_t c)
     case ZMD_P_TYPE:
         p.frameType = c;
         p.headerCount = 0;
-        p.headerCrc = Crc16Update(static_cast<uint16_t>(p.headerCrc), c);
+        p.headerCrc = CrcUpdate(p, p.headerCrc, c);
         p.escapesOn = 1;
         p.state = ZMD_P_HEADER;
         return true;
     case ZMD_P_HEADER:
         p.header[p.headerCount++] = c;
-        p.headerCrc = Crc16Update(static_cast<uint16_t>(p.headerCrc), c);
+        p.headerCrc = CrcUpdate(p, p.headerCrc, c);
         p.escapesOn = 1;
         if (p.headerCount == 4) {
+            p.headerCrc = CrcFinish(p, p.headerCrc);
             p.headerCrcCount = 0;
             p.state = ZMD_P_HEADER_CRC;
         }
         return true;
     case ZMD_P_HEADER_CRC:
         p.headerCrcBytes[p.headerCrcCount++] = c;
-        // Escapes stay on for the first CRC byte only: a subpacket's first byte then reaches
+        // Escapes stay on up to the last CRC byte only: a subpacket's first byte then reaches
         // state 7 unescaped, which turns them on for the data.
-        p.escapesOn = p.headerCrcCount < 2 ? 1 : 0;
-        if (p.headerCrcCount < 2) {
+        p.escapesOn = p.headerCrcCount < CrcLength(p) ? 1 : 0;
+        if (p.headerCrcCount < CrcLength(p)) {
             return true;
         }
         if (p.hexMode) {
@@ -215,36 +263,36 @@ bool HandleInState(ZmdSession* s, uint8_t c)
         return false;
     case ZMD_P_DATA_START:
         p.dataCount = 0;
-        p.dataCrc = 0;
+        p.dataCrc = CrcStart(p);
         p.escapesOn = 1;
         p.hexMode = 0;
         p.state = ZMD_P_DATA;
         return false;
     case ZMD_P_DATA:
-        if (p.dataCount >= ZMD_MAX_DATA) {
-            ZmdSendRpos(s);
+        if (p.dataCount >= ZMD_RX_BUFFER) {
+            RefuseData(s);
             ResetParser(p);
             return false;
         }
         p.data[p.dataCount++] = c;
-        p.dataCrc = Crc16Update(static_cast<uint16_t>(p.dataCrc), c);
+        p.dataCrc = CrcUpdate(p, p.dataCrc, c);
         p.escapesOn = 1;
         return true;
     case ZMD_P_FRAME_END:
         p.frameEnd = c;
-        p.dataCrc = Crc16Update(static_cast<uint16_t>(p.dataCrc), c);
+        p.dataCrc = CrcFinish(p, CrcUpdate(p, p.dataCrc, c));
         p.dataCrcCount = 0;
         p.escapesOn = 1;
         p.state = ZMD_P_DATA_CRC;
         return true;
     case ZMD_P_DATA_CRC:
         p.dataCrcBytes[p.dataCrcCount++] = c;
-        p.escapesOn = p.dataCrcCount < 2 ? 1 : 0;
-        if (p.dataCrcCount < 2) {
+        p.escapesOn = p.dataCrcCount < CrcLength(p) ? 1 : 0;
+        if (p.dataCrcCount < CrcLength(p)) {
             return true;
         }
         if (!ZmdCheckDataCrc(s)) {
-            ZmdSendRpos(s);
+            RefuseData(s);
             ResetParser(p);
             return false;
         }
@@ -404,35 +452,44 @@ void ZmdSendNak(ZmdSession* s)
     ZmdSendHexHeader(s, ZNAK, zero);
 }
 
-void ZmdSendRpos(ZmdSession* s)
+bool ZmdSendRpos(ZmdSession* s)
 {
     if (s->parser.frameType != ZDATA || s->direction != ZMD_RECEIVING) {
-        return;
+        return false;
     }
     uint8_t p[4];
     ZmdPutU32(p, s->offset);
     ZmdSendHexHeader(s, ZRPOS, p);
+    return true;
+}
+
+void ZmdWrite(ZmdSession* s, const uint8_t* data, int length)
+{
+    if (s->lineRate > 0 && length > 0) {
+        // Ten bits a byte (8N1), rounded up.
+        s->lineBusyUs +=
+            (uint64_t{static_cast<uint32_t>(length)} * 10'000'000u + s->lineRate - 1) / s->lineRate;
+    }
+    if (s->write != nullptr) {
+        s->write(s->context, data, length);
+    }
 }
 
 bool ZmdCheckHeaderCrc(const ZmdSession* s)
 {
-    const ZmdParser& p = s->parser;
-    const uint32_t received =
-        (static_cast<uint32_t>(p.headerCrcBytes[0]) << 8) | p.headerCrcBytes[1];
-    return (p.headerCrc & 0xFFFF) == received;
+    return CrcMatches(s->parser, s->parser.headerCrc, s->parser.headerCrcBytes);
 }
 
 bool ZmdCheckDataCrc(const ZmdSession* s)
 {
-    const ZmdParser& p = s->parser;
-    const uint32_t received = (static_cast<uint32_t>(p.dataCrcBytes[0]) << 8) | p.dataCrcBytes[1];
-    return (p.dataCrc & 0xFFFF) == received;
+    return CrcMatches(s->parser, s->parser.dataCrc, s->parser.dataCrcBytes);
 }
 
 void ZmdProcessInput(ZmdSession* s, const uint8_t* data, uint32_t count)
 {
     if (count > 0 && s->direction == ZMD_RECEIVING) {
         s->silence = 0;
+        s->repeats = 0;
     }
     uint32_t i = 0;
     while (i < count && s->direction != ZMD_IDLE) {

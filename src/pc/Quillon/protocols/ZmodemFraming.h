@@ -15,12 +15,15 @@ void ZmdSendBinHeader(ZmdSession* s, const uint8_t p[4]);
 // buffer cannot be allocated.
 void ZmdSendData(ZmdSession* s, const uint8_t* data, uint32_t length, uint8_t frameEnd);
 void ZmdSendNak(ZmdSession* s);
-// A ZRPOS at the current offset, only while receiving ZDATA; otherwise nothing.
-void ZmdSendRpos(ZmdSession* s);
+// A ZRPOS at the current offset, only while receiving ZDATA (true); otherwise nothing.
+bool ZmdSendRpos(ZmdSession* s);
+// Every write of the session goes here: to the write callback, and counted against the line.
+void ZmdWrite(ZmdSession* s, const uint8_t* data, int length);
 
 // Feeds received link bytes to the parser, which calls ZmdOnHeader, ZmdOnData and ZmdOnCancel.
 // Input is dropped while the session is idle.
 void ZmdProcessInput(ZmdSession* s, const uint8_t* data, uint32_t count);
-// The computed CRC equals the two received CRC bytes (high byte first).
+// The computed CRC equals the received CRC bytes (a CRC-16 high byte first, a CRC-32 low byte
+// first).
 bool ZmdCheckHeaderCrc(const ZmdSession* s);
 bool ZmdCheckDataCrc(const ZmdSession* s);

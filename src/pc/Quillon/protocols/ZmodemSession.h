@@ -15,7 +15,7 @@ constexpr uint8_t XOFF = 0x13;
 // The byte after ZPAD ZDLE that gives a header's format.
 constexpr uint8_t ZFMT_BIN16 = 'A';
 constexpr uint8_t ZFMT_HEX = 'B';
-constexpr uint8_t ZFMT_BIN32 = 'C';     // refused
+constexpr uint8_t ZFMT_BIN32 = 'C';     // binary with CRC-32, and so is the data that follows
 constexpr uint8_t ZFMT_BIN16_ALT = 'D'; // read like ZFMT_BIN16
 
 // Frame-end codes of data subpackets, each sent as ZDLE and the code.
@@ -24,8 +24,9 @@ constexpr uint8_t ZCRCG = 'i'; // another subpacket follows, no answer
 constexpr uint8_t ZCRCQ = 'j'; // another subpacket follows, answer with ZACK
 constexpr uint8_t ZCRCW = 'k'; // frame ends, answer with ZACK
 
-constexpr uint32_t ZMD_MAX_DATA = 1024; // bytes in one subpacket and in one file block
-constexpr uint32_t ZMD_NAME_MAX = 128;  // characters of a name that goes on the wire
+constexpr uint32_t ZMD_MAX_DATA = 1024;    // bytes in one file block sent
+constexpr uint32_t ZMD_RX_BUFFER = 0x2800; // the longest subpacket taken; ZRINIT advertises it
+constexpr uint32_t ZMD_NAME_MAX = 128;     // characters of a name that goes on the wire
 
 enum ZmdFrameType : uint8_t
 {
@@ -137,7 +138,7 @@ struct ZmdParser
     int32_t lineEndCount = 0;
     uint32_t headerCrc = 0;
     int32_t escapeControl = 0; // escape control characters in output; from the peer's ZRINIT
-    uint8_t data[ZMD_MAX_DATA] = {};
+    uint8_t data[ZMD_RX_BUFFER] = {};
     uint32_t dataCount = 0;
     uint8_t frameEnd = 0;
     uint8_t dataCrcBytes[4] = {};
@@ -179,6 +180,16 @@ struct ZmdSession
     // Bumped by every start and reset, so that code running after a callback can tell that the
     // owner restarted or reset the session from inside it.
     uint32_t generation = 0;
-    // Sending: the peer answered ZABORT, so the ZFIN that follows ends a failed send.
+    // Sending: the peer answered ZABORT or ZSKIP, so the ZFIN that follows ends a failed send.
     int32_t peerAborted = 0;
+    // Receiving: the last header written as a refusal (ZNAK or ZRPOS) was for this header
+    // (format, type, P0 to P3), `refusals` times in a row without progress in between.
+    uint8_t refused[6] = {};
+    uint32_t refusals = 0;
+    // Receiving: the last header repeated this many times in the current silence.
+    uint32_t repeats = 0;
+    // The line's rate in baud (0: unknown), and the microseconds of output it still carries by
+    // that rate; the sender's retry interval starts once it is empty. Kept across resets.
+    uint32_t lineRate = 0;
+    uint64_t lineBusyUs = 0;
 };

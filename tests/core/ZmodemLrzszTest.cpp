@@ -1,0 +1,325 @@
+// Tests of ZMODEM against a standard implementation: rz and sz of lrzsz as child processes,
+// talking to CZmodem directly and to the Zav driver through the in-memory link.
+#include "Quillon/protocols/ZavDriver.h"
+#include "Quillon/protocols/Zmodem.h"
+#include "core/support/LrzszPeer.h"
+#include "core/support/ZavRecordingUser.h"
+#include "core/support/ZmodemPipe.h"
+#include "simdevice/LinkDevice.h"
+#include "simdevice/MemoryLink.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using zmtest::Bytes;
+using Clock = std::chrono::steady_clock;
+
+// Skips the test when lrzsz is not installed (the test command installs it).
+#define REQUIRE_LRZSZ()                                                                            \
+    if (!zmtest::LrzszPeer::Available("rz") || !zmtest::LrzszPeer::Available("sz")) {              \
+        GTEST_SKIP() << "rz and sz (lrzsz) are not installed";                                     \
+    }
+
+// Owns a CZmodem whose output goes straight to the peer, and records its events.
+class PeerUser : public IZmodemUser
+{
+public:
+    explicit PeerUser(zmtest::LrzszPeer& peer) : m_peer(peer) { session.m_pUser = this; }
+    int ZmodemWrite(CZmodem*, const BYTE* data, int length) override
+    {
+        if (connected) {
+            m_peer.Write(data, static_cast<size_t>(length));
+        }
+        return length;
+    }
+    void OnZmodemReceiveEvent(CZmodem*, int event, int) override
+    {
+        if (event != 7) {
+            received.push_back(event);
+        }
+    }
+    void OnZmodemSendEvent(CZmodem*, int event, int) override
+    {
+        if (event != 8) {
+            sent.push_back(event);
+        }
+    }
+    bool Received(int event) const { return Contains(received, event); }
+    bool Sent(int event) const { return Contains(sent, event); }
+
+    // Feeds the peer's output to the session and ticks it by the clock until `done` holds or
+    // `limit` passes; returns whether `done` held.
+    bool Run(const std::function<bool()>& done, std::chrono::seconds limit = 30s)
+    {
+        const auto deadline = Clock::now() + limit;
+        auto last = Clock::now();
+        while (!done()) {
+            if (Clock::now() >= deadline) {
+                return false;
+            }
+            const Bytes bytes = m_peer.Read(5);
+            if (!bytes.empty()) {
+                session.Input(bytes.data(), static_cast<int>(bytes.size()));
+            }
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last);
+            last += ms;
+            session.Tick(static_cast<DWORD>(ms.count()));
+        }
+        return true;
+    }
+
+    CZmodem session;
+    bool connected = true; // false: output goes nowhere, as on a line nobody listens to
+    std::vector<int> received;
+    std::vector<int> sent;
+
+private:
+    static bool Contains(const std::vector<int>& events, int event)
+    {
+        for (int e : events) {
+            if (e == event) {
+                return true;
+            }
+        }
+        return false;
+    }
+    zmtest::LrzszPeer& m_peer;
+};
+
+constexpr int kFinished = 1;
+constexpr int kAborted = 2;
+constexpr int kStopped = 4;
+
+TEST(ZmodemLrzsz, EngineSendsToRz)
+{
+    REQUIRE_LRZSZ();
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{300000}}) {
+        SCOPED_TRACE(testing::Message() << size << " bytes");
+        zmtest::TempDir ours, theirs;
+        const Bytes content = zmtest::RandomBytes(size, static_cast<uint32_t>(size));
+        zmtest::WriteFile(ours.Path() / "out.bin", content);
+        zmtest::LrzszPeer rz;
+        ASSERT_TRUE(rz.Start({"rz", "-q"}, theirs.Path()));
+        PeerUser user(rz);
+        ASSERT_TRUE(user.session.SendFile(ours.File(L"out.bin").c_str(), L"sent.bin"));
+        ASSERT_TRUE(user.Run([&] { return user.Sent(kStopped) || user.Sent(kAborted); }));
+        EXPECT_EQ((std::vector<int>{6, 7, 0, kFinished, kStopped}), user.sent);
+        EXPECT_EQ(0, rz.Wait(5000));
+        EXPECT_EQ(content, zmtest::ReadFile(theirs.Path() / "sent.bin"));
+    }
+}
+
+TEST(ZmodemLrzsz, RzThatRefusesTheFileMakesTheSendFail)
+{
+    REQUIRE_LRZSZ();
+    zmtest::TempDir ours, theirs;
+    zmtest::WriteFile(ours.Path() / "out.bin", zmtest::RandomBytes(5000, 1));
+    const Bytes kept = zmtest::RandomBytes(100, 2);
+    zmtest::WriteFile(theirs.Path() / "sent.bin", kept);
+    zmtest::LrzszPeer rz;
+    ASSERT_TRUE(rz.Start({"rz", "-q", "-p"}, theirs.Path())); // protects existing files: ZSKIP
+    PeerUser user(rz);
+    ASSERT_TRUE(user.session.SendFile(ours.File(L"out.bin").c_str(), L"sent.bin"));
+    ASSERT_TRUE(user.Run([&] { return user.Sent(kStopped); }));
+    EXPECT_TRUE(user.Sent(kAborted));
+    EXPECT_FALSE(user.Sent(kFinished));
+    EXPECT_FALSE(user.Sent(0)); // no data went
+    EXPECT_EQ(kept, zmtest::ReadFile(theirs.Path() / "sent.bin"));
+}
+
+TEST(ZmodemLrzsz, EngineReceivesFromSz)
+{
+    REQUIRE_LRZSZ();
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> options;
+        bool senderLater; // sz starts after the receiver's ZRINIT went unheard
+    };
+    const Case cases[] = {
+        {"default options: 32-bit CRC", {}, false},
+        {"16-bit CRC", {"-o"}, false},
+        {"subpackets growing to 8192 bytes", {"-8"}, false},
+        {"8192-byte subpackets from the start", {"--start-8k"}, false},
+        {"frames of one 8192-byte subpacket each", {"-L", "8192", "-l", "8192"}, false},
+        {"control characters escaped", {"-e"}, false},
+        {"sz started after the receiver", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zmtest::TempDir ours, theirs;
+        const Bytes content = zmtest::RandomBytes(200000, 11);
+        zmtest::WriteFile(theirs.Path() / "given.bin", content);
+        zmtest::LrzszPeer sz;
+        PeerUser user(sz);
+        std::vector<std::string> args = {"sz", "-q"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("given.bin");
+        if (c.senderLater) {
+            user.connected = false;
+            ASSERT_TRUE(user.session.ReceiveFile(ours.Prefix().c_str(), L"", false));
+            user.Run([] { return false; }, 0s);
+            user.connected = true;
+            ASSERT_TRUE(sz.Start(args, theirs.Path()));
+        } else {
+            ASSERT_TRUE(sz.Start(args, theirs.Path()));
+            ASSERT_TRUE(user.session.ReceiveFile(ours.Prefix().c_str(), L"", false));
+        }
+        ASSERT_TRUE(user.Run([&] { return user.Received(kStopped) || user.Received(kAborted); }));
+        EXPECT_EQ((std::vector<int>{0, 5, kFinished, kStopped}), user.received);
+        EXPECT_EQ(0, sz.Wait(5000));
+        EXPECT_EQ(content, zmtest::ReadFile(ours.Path() / "given.bin"));
+    }
+}
+
+// The device end of a memory link: accepts the three file requests with a Zav reply, then hands
+// the line to rz (the program sends) or to sz sending `given.bin` (the program receives), in
+// `folder`, until that program ends.
+class LrzszDevice : public ILinkDevice
+{
+public:
+    LrzszDevice(CMemoryLink& link, std::filesystem::path folder, std::vector<std::string> rzArgs)
+        : m_link(link), m_folder(std::move(folder)), m_rzArgs(std::move(rzArgs))
+    {
+        m_link.AttachDevice(this);
+    }
+    ~LrzszDevice() override
+    {
+        m_link.AttachDevice(nullptr);
+        m_stop = true;
+        if (m_reader.joinable()) {
+            m_reader.join();
+        }
+    }
+    void OnLineBytes(const BYTE* data, int size, int) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_peer) {
+            m_peer->Write(data, static_cast<size_t>(size));
+            return;
+        }
+        for (int i = 0; i < size; ++i) {
+            if (!m_rx.ParseByte(data[i])) {
+                continue;
+            }
+            const WORD command = m_rx.m_command;
+            m_rx.m_parseState = 0;
+            m_rx.m_cursor = 0;
+            if (command == kZavConfigSendFile || command == kZavFlashSendFile) {
+                Hand(m_rzArgs, command);
+            } else if (command == kZavConfigReceiveFile) {
+                Hand({"sz", "-q", "given.bin"}, command);
+            }
+        }
+    }
+    // The program on the line ended with this status (-1 while it runs or none ran).
+    int Status() const { return m_status; }
+
+private:
+    // Under m_mutex: the program starts first, so that it hears all that follows the reply. One
+    // transfer per device.
+    void Hand(const std::vector<std::string>& args, WORD command)
+    {
+        if (m_reader.joinable()) {
+            return;
+        }
+        m_peer = std::make_unique<zmtest::LrzszPeer>();
+        if (!m_peer->Start(args, m_folder)) {
+            m_peer.reset();
+            return;
+        }
+        CZavMessage reply(1);
+        reply.m_command = command;
+        reply.AppendByte(1);
+        m_link.SendToProgram(reply.BuildFrame(), 7);
+        m_reader = std::thread([this] {
+            while (!m_stop) {
+                const Bytes bytes = m_peer->Read(5);
+                if (!bytes.empty()) {
+                    m_link.SendToProgram(bytes.data(), static_cast<int>(bytes.size()));
+                } else if (m_peer->Wait(0) >= 0) {
+                    break;
+                }
+            }
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_status = m_peer->Wait(0);
+            m_peer.reset(); // ends the program if it still runs
+        });
+    }
+
+    CMemoryLink& m_link;
+    std::filesystem::path m_folder;
+    std::vector<std::string> m_rzArgs;
+    std::mutex m_mutex;
+    CZavMessage m_rx{100};
+    std::unique_ptr<zmtest::LrzszPeer> m_peer;
+    std::thread m_reader;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_status{-1};
+};
+
+TEST(ZmodemLrzsz, ZavDriverSendsAndReceivesConfigurationsWithLrzsz)
+{
+    REQUIRE_LRZSZ();
+    struct Case
+    {
+        const char* what;
+        bool send;
+        std::vector<std::string> rzArgs;
+        bool existing; // the device already has the file
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"send to rz", true, {"rz", "-q"}, false, "ConfigSent"},
+        {"rz refuses the file it has", true, {"rz", "-q", "-p"}, true, "ConfigSendFailed"},
+        {"receive from sz", false, {}, false, "ConfigReceived"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zmtest::TempDir ours, theirs;
+        const Bytes content = zmtest::RandomBytes(60000, 5);
+        const Bytes kept = zmtest::RandomBytes(10, 6);
+        zmtest::WriteFile(c.send ? ours.Path() / "edited.ini" : theirs.Path() / "given.bin",
+                          content);
+        if (c.existing) {
+            zmtest::WriteFile(theirs.Path() / "Talvenex.ini", kept);
+        }
+        CMemoryLink link;
+        link.SetBaudRate(115200);
+        LrzszDevice device(link, theirs.Path(), c.rzArgs);
+        zavtest::RecordingUser user;
+        {
+            CZavDriver driver(&link);
+            driver.m_pUser = &user;
+            if (c.send) {
+                driver.ConfigSendFile(ours.File(L"edited.ini").c_str());
+            } else {
+                driver.ConfigReceiveFile(ours.File(L"received.ini").c_str());
+            }
+            ASSERT_TRUE(user.WaitFor(c.outcome, 30s));
+            EXPECT_EQ(1u, user.Count(c.outcome));
+            driver.m_pUser = &driver.m_defaultUser;
+        }
+        if (c.send) {
+            EXPECT_EQ(c.existing ? kept : content,
+                      zmtest::ReadFile(theirs.Path() / "Talvenex.ini"));
+            EXPECT_EQ(c.existing ? 0u : 1u, user.Count("SendState 1"));
+        } else {
+            EXPECT_EQ(content, zmtest::ReadFile(ours.Path() / "received.ini"));
+        }
+    }
+}
+
+} // namespace
