@@ -195,6 +195,46 @@ TEST_F(BluetoothLinkTest, ADeletedLinkHearsNoEventStillQueued)
     EXPECT_EQ(m_listener.connected + m_listener.data, 0);
 }
 
+// A kit that still holds a sink after its owner let go of it (say, it copied its sinks before the
+// Unadvise) and fires through it: the events reach neither the deleted link nor the manager.
+TEST_F(BluetoothLinkTest, ASinkTheKitStillHoldsReachesNoOwnerAfterUnadvise)
+{
+    Connect("echo");
+    Listen();
+    ASSERT_TRUE(PumpUntil([&] { return m_listener.connected == 1; }));
+    CBTF6aMicrosoftClient::Sink* linkSink = m_link->m_pEvents;
+    CBTFramework6a::DiscoverySink* discoverySink = m_bt->m_pDiscoveryEvents;
+    ASSERT_NE(linkSink, nullptr);
+    ASSERT_NE(discoverySink, nullptr);
+    linkSink->AddRef();
+    discoverySink->AddRef();
+    m_link.reset();
+    m_bt->Uninit();
+    m_search.finished = false;
+    EXPECT_EQ(linkSink->m_pOwner, nullptr);
+    EXPECT_EQ(discoverySink->m_pOwner, nullptr);
+
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    for (DISPID id : {dispidOnConnect, dispidOnDisconnect, dispidOnError, dispidOnRead}) {
+        EXPECT_EQ(
+            linkSink->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+            S_OK);
+    }
+    VARIANT args[2];
+    VariantInit(&args[0]);
+    VariantInit(&args[1]);
+    DISPPARAMS complete = {args, nullptr, 2, 0};
+    EXPECT_EQ(discoverySink->Invoke(dispidOnDiscoveryComplete, IID_NULL, 0, DISPATCH_METHOD,
+                                    &complete, nullptr, nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(m_listener.connected, 1);
+    EXPECT_EQ(m_listener.disconnected + m_listener.data, 0);
+    EXPECT_FALSE(m_search.finished);
+
+    EXPECT_EQ(linkSink->Release(), 0u);
+    EXPECT_EQ(discoverySink->Release(), 0u);
+}
+
 TEST_F(BluetoothLinkTest, SetBaudRateKeepsTheConnectionsRate)
 {
     Connect("echo");

@@ -409,6 +409,47 @@ TEST_F(FtdiManagerTest, DetachingWaitsForANotificationUnderWay)
     EXPECT_EQ(manager.m_pUser, nullptr);
 }
 
+// Closing (by Close or by the destructor) while the event thread is inside an FT_GetStatus that
+// takes longer than any wait the manager could have set: the thread ends before the handle is
+// closed, so no call is under way when closing returns and none meets the closed handle.
+TEST_F(FtdiManagerTest, ClosingWaitsForTheEventThreadBeforeClosingTheHandle)
+{
+    class CIdleUser : public IFtdiUser
+    {
+    public:
+        void OnRxChar() override {}
+        void OnModemStatus() override {}
+    };
+    const struct
+    {
+        const char* how;
+        std::function<void()> close;
+    } cases[] = {
+        {"Close", [this] { m_manager->Close(); }},
+        {"destructor", [this] { m_manager.reset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        CFtdiManager& manager = Manager("cable=A,1,echo,status-delay=1200");
+        ASSERT_TRUE(manager.Open(0));
+        CIdleUser user; // with a user, every wake of the thread asks for the status
+        manager.m_pUser = &user;
+        BYTE byte = 'x';
+        DWORD written = 0;
+        ASSERT_EQ(manager.m_pWrite(manager.m_hDevice, &byte, 1, &written), FT_OK);
+        ASSERT_TRUE(WaitFor([&] { return m_stub.Calls("FT_GetStatus") > 0; }));
+        ASSERT_EQ(m_stub.Calls("FT_GetStatus@done"), 0u) << "the call must still be under way";
+
+        c.close();
+        EXPECT_EQ(m_stub.Calls("FT_Close"), 1u);
+        EXPECT_EQ(m_stub.Calls("FT_GetStatus@done"), m_stub.Calls("FT_GetStatus"));
+        EXPECT_EQ(m_stub.Calls("FT_GetStatus@closed"), 0u);
+        if (m_manager) {
+            m_manager->m_pUser = nullptr;
+        }
+    }
+}
+
 TEST_F(FtdiManagerTest, ClosedCableRejectsTheLinkAndAReopenWatchesAgain)
 {
     CFtdiManager& manager = Manager("cable=A,1,echo");

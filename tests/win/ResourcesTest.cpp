@@ -4,8 +4,11 @@
 #include <windows.h>
 
 #include <mmsystem.h>
+#include <shellapi.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Quillon/res/resource.h"
 #include "Quillon/wizard/QuillonApp.h"
@@ -52,6 +55,67 @@ TEST(ResourcesTest, IconsComeIn16_32And48Pixels)
             ::DestroyIcon(icon);
         }
     }
+}
+
+// The 32-bit pixels of an icon's colour image.
+std::vector<DWORD> IconPixels(HICON icon)
+{
+    ICONINFO info = {};
+    if (icon == nullptr || !::GetIconInfo(icon, &info)) {
+        return {};
+    }
+    BITMAP bitmap = {};
+    ::GetObjectW(info.hbmColor, sizeof(bitmap), &bitmap);
+    BITMAPINFO format = {};
+    format.bmiHeader.biSize = sizeof(format.bmiHeader);
+    format.bmiHeader.biWidth = bitmap.bmWidth;
+    format.bmiHeader.biHeight = bitmap.bmHeight;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    std::vector<DWORD> pixels(static_cast<size_t>(bitmap.bmWidth) * bitmap.bmHeight);
+    HDC dc = ::GetDC(nullptr);
+    ::GetDIBits(dc, info.hbmColor, 0, bitmap.bmHeight, pixels.data(), &format, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, dc);
+    ::DeleteObject(info.hbmColor);
+    ::DeleteObject(info.hbmMask);
+    return pixels;
+}
+
+// The shell shows a program's first group icon as the file's icon: it must be the program icon,
+// not the warning icon that the lowest number (136) holds.
+TEST(ResourcesTest, TheFilesIconIsTheProgramIcon)
+{
+    HMODULE module = AfxGetInstanceHandle();
+    std::wstring first;
+    ::EnumResourceNamesW(
+        module, RT_GROUP_ICON,
+        [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) -> BOOL {
+            *reinterpret_cast<std::wstring*>(found) =
+                IS_INTRESOURCE(name) ? L"#" + std::to_wstring(reinterpret_cast<ULONG_PTR>(name))
+                                     : std::wstring(name);
+            return FALSE; // the first one only
+        },
+        reinterpret_cast<LONG_PTR>(&first));
+    EXPECT_EQ(first, IDI_FILE_ICON);
+
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_GT(::GetModuleFileNameW(module, path, MAX_PATH), 0u);
+    HICON fileIcon = nullptr;
+    ASSERT_EQ(::ExtractIconExW(path, 0, &fileIcon, nullptr, 1), 1u);
+    const int size = ::GetSystemMetrics(SM_CXICON);
+    auto load = [&](int id) {
+        return static_cast<HICON>(
+            ::LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
+    };
+    HICON program = load(IDR_MAINFRAME);
+    HICON warning = load(IDI_FILE_WARNING);
+    const std::vector<DWORD> shown = IconPixels(fileIcon);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown, IconPixels(program));
+    EXPECT_NE(shown, IconPixels(warning));
+    ::DestroyIcon(fileIcon);
+    ::DestroyIcon(program);
+    ::DestroyIcon(warning);
 }
 
 // The static centres the banner: it must cover the control, made for the wider of the two

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Quillon/res/resource.h"
 #include "Quillon/wizard/ModuleVersionInfo.h"
@@ -297,6 +298,36 @@ TEST_F(WizardFrameTest, SystemCommands16To31OpenTheAboutBox)
         frame->SendMessage(WM_SYSCOMMAND, id, 0);
     }
     EXPECT_EQ(prompts.ModalTemplates(), std::vector<UINT>(16, IDD_ABOUTBOX));
+    EXPECT_TRUE(frame->IsWindowVisible());
+}
+
+// The help command, sent to the frame or made of F1 in one of its children or pages, goes
+// through the application's command map to the framework's help handler, which opens the
+// program's help file (its own path with .hlp). The map takes no other command.
+TEST_F(WizardFrameTest, HelpCommandAndF1ReachTheApplicationsHelpHandler)
+{
+    auto frame = OpenFrame();
+    CTestPrompts prompts;
+    std::vector<wchar_t> path(MAX_PATH, L'\0');
+    ::GetModuleFileNameW(nullptr, path.data(), MAX_PATH);
+    std::wstring helpFile = path.data();
+    helpFile = helpFile.substr(0, helpFile.find_last_of(L'.')) + L".hlp";
+
+    frame->SendMessage(WM_COMMAND, ID_HELP, 0);
+    EXPECT_EQ(prompts.HelpFiles(), std::vector<std::wstring>{helpFile});
+
+    // What the system makes of F1 (a key posted by a test does not count as a pressed one): WM_HELP
+    // to the window with the focus, passed up from child to parent.
+    HELPINFO info = {sizeof(info), HELPINFO_WINDOW, 0, nullptr, 0, {0, 0}};
+    ::SendMessageW(::GetDlgItem(frame->m_hWnd, IDC_NEXT_BUTTON), WM_HELP, 0,
+                   reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(prompts.HelpFiles().size(), 2u) << "F1 on a frame button";
+    ::SendMessageW(Page("SubWelcomeDlg")->m_hWnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(prompts.HelpFiles().size(), 3u) << "F1 in a page";
+
+    frame->SendMessage(WM_COMMAND, ID_HELP + 1, 0);
+    EXPECT_EQ(prompts.HelpFiles().size(), 3u);
+    EXPECT_TRUE(prompts.ModalTemplates().empty());
     EXPECT_TRUE(frame->IsWindowVisible());
 }
 

@@ -32,6 +32,19 @@ INT_PTR CTestPrompts::DoFileDialog(CFileDialog& dialog)
     return onFileDialog ? onFileDialog(dialog) : IDCANCEL;
 }
 
+bool CTestPrompts::ShowHelp(HWND, const wchar_t* helpFile)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_helpFiles.emplace_back(helpFile != nullptr ? helpFile : L"");
+    return true;
+}
+
+std::vector<std::wstring> CTestPrompts::HelpFiles() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_helpFiles;
+}
+
 std::vector<CTestPrompts::Message> CTestPrompts::Messages() const
 {
     std::lock_guard<std::mutex> hold(m_lock);

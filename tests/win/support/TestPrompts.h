@@ -1,4 +1,5 @@
-// A prompt service for tests: records message boxes and dialogs and answers them in-process.
+// A prompt service for tests: records message boxes, dialogs and help requests and answers them
+// in-process.
 #pragma once
 
 #include <functional>
@@ -27,9 +28,12 @@ public:
     INT_PTR DoModal(CDialog& dialog) override;
     // Runs onFileDialog when set, else answers IDCANCEL.
     INT_PTR DoFileDialog(CFileDialog& dialog) override;
+    // Records the file; starts nothing and answers true.
+    bool ShowHelp(HWND owner, const wchar_t* helpFile) override;
 
     std::vector<Message> Messages() const;
     std::vector<UINT> ModalTemplates() const;
+    std::vector<std::wstring> HelpFiles() const;
 
     int messageAnswer = IDOK;
     INT_PTR modalAnswer = IDOK;
@@ -40,5 +44,6 @@ private:
     mutable std::mutex m_lock;
     std::vector<Message> m_messages;
     std::vector<UINT> m_modalTemplates;
+    std::vector<std::wstring> m_helpFiles;
     IPromptService* m_previous;
 };

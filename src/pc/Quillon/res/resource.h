@@ -16,6 +16,13 @@
 #define IDI_INVALID_FILE 136
 #define IDI_FILE_WARNING 137
 #define IDR_MAINFRAME 138
+// The program icon once more under a name: the shell shows a file's first group icon, and names
+// come before numbers (else Explorer would show 136, the warning icon).
+#ifdef RC_INVOKED
+#define IDI_FILE_ICON QUILLON
+#else
+#define IDI_FILE_ICON L"QUILLON"
+#endif
 #define IDR_WAVE_UPDATE_DONE 164
 #define IDR_WAVE_BLUETOOTH_DROP 167
 #define IDR_WAVE_UPDATE_FAILED 168

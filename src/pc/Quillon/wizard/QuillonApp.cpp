@@ -49,6 +49,15 @@ BOOL CQuillonApp::InitInstance()
     return FALSE;
 }
 
+bool CQuillonApp::OnCmdMsg(UINT id)
+{
+    if (id == ID_HELP) {
+        OnHelp();
+        return true;
+    }
+    return false;
+}
+
 CZavDriver* CQuillonApp::GetZavDriver()
 {
     if (m_pZavDriver == nullptr) {

@@ -31,6 +31,10 @@ public:
     // Plays WAVE resource `id` of the program asynchronously; the result is ignored.
     void PlayWaveResource(int id);
 
+    // The command map: the help command (ID_HELP) goes to the framework's help handler; nothing
+    // else is handled.
+    bool OnCmdMsg(UINT id) override;
+
     // Fields in this order (the destructor relies on it: the FTDI manager is destroyed last).
     CFtdiManager m_ftdiManager; // loads the D2XX library as the application is constructed
     IdentificationResult m_identification;

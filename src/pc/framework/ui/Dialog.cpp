@@ -167,7 +167,23 @@ bool CDialog::OnCommand(WPARAM wParam, LPARAM lParam)
             return true;
         }
     }
+    // Commands (a menu or accelerator: no control; or a button), not other notifications.
+    CWinApp* app = AfxGetApp();
+    const bool command = lParam == 0 || HIWORD(wParam) == BN_CLICKED;
+    if (command && app != nullptr && (GetStyle() & WS_CHILD) == 0) {
+        return app->OnCmdMsg(LOWORD(wParam));
+    }
     return false;
+}
+
+bool CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (message == WM_HELP && (GetStyle() & WS_CHILD) == 0) {
+        SendMessage(WM_COMMAND, ID_HELP, 0);
+        *result = TRUE;
+        return true;
+    }
+    return CWnd::OnWndMsg(message, wParam, lParam, result);
 }
 
 bool CDialog::PreTranslateMessage(MSG* msg)

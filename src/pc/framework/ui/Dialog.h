@@ -41,8 +41,11 @@ public:
     // IDCANCEL: EndDialog(IDCANCEL).
     virtual void OnCancel();
 
-    // Routes IDOK and IDCANCEL to OnOK and OnCancel after the control's own notification.
+    // Routes IDOK and IDCANCEL to OnOK and OnCancel after the control's own notification; a
+    // top-level dialog passes any other command on to the application's command map (OnCmdMsg).
     bool OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // WM_HELP (F1 here or in a child) at a top-level dialog becomes the help command ID_HELP.
+    bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     // Keyboard and mouse input for this dialog and its children goes through IsDialogMessage.
     bool PreTranslateMessage(MSG* msg) override;
 

@@ -32,6 +32,11 @@ INT_PTR IPromptService::DoFileDialog(CFileDialog& dialog)
     return dialog.RunModal();
 }
 
+bool IPromptService::ShowHelp(HWND owner, const wchar_t* helpFile)
+{
+    return ::WinHelpW(owner, helpFile, HELP_FINDER, 0) != FALSE;
+}
+
 IPromptService& Prompts()
 {
     IPromptService* service = g_prompts.load();

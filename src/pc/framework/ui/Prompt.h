@@ -1,5 +1,6 @@
-// The one replaceable prompt service: message boxes, modal dialogs and file dialogs go through it,
-// so that the program shows the real ones and tests answer them in-process and read their texts.
+// The one replaceable prompt service: message boxes, modal dialogs, file dialogs and the help
+// viewer go through it, so that the program shows the real ones and tests answer them in-process
+// and read their texts.
 #pragma once
 
 #include <windows.h>
@@ -20,6 +21,9 @@ public:
     // Shows a file dialog: IDOK with the choice in its m_ofn, or IDCANCEL. The default shows the
     // real one (CFileDialog::RunModal).
     virtual INT_PTR DoFileDialog(CFileDialog& dialog);
+    // Opens `helpFile` at its contents in the system's help viewer; false when that could not be
+    // started. The default starts the real one (WinHelp).
+    virtual bool ShowHelp(HWND owner, const wchar_t* helpFile);
 };
 
 // The service in force: the real one unless a test has installed its own.

@@ -2,7 +2,9 @@
 #include "framework/ui/WinApp.h"
 
 #include <atomic>
+#include <string>
 
+#include "framework/ui/Prompt.h"
 #include "framework/ui/Wnd.h"
 
 namespace {
@@ -42,6 +44,30 @@ int CWinApp::Run()
 int CWinApp::ExitInstance()
 {
     return 0;
+}
+
+bool CWinApp::OnCmdMsg(UINT)
+{
+    return false;
+}
+
+void CWinApp::OnHelp()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = 0;
+    while ((length = ::GetModuleFileNameW(m_hInstance, path.data(),
+                                          static_cast<DWORD>(path.size()))) == path.size()) {
+        path.resize(path.size() * 2);
+    }
+    path.resize(length);
+    const size_t dot = path.find_last_of(L'.');
+    const size_t slash = path.find_last_of(L"\\/");
+    if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) {
+        path.resize(dot);
+    }
+    path += L".hlp";
+    CWnd* main = AfxGetMainWnd();
+    Prompts().ShowHelp(main != nullptr ? main->m_hWnd : ::GetActiveWindow(), path.c_str());
 }
 
 int AfxWinMain(CWinApp& app, HINSTANCE instance)

@@ -7,6 +7,12 @@
 
 class CWnd;
 
+// The framework's help command: a top-level dialog sends it to itself on F1 (WM_HELP); a Help
+// button may send it too.
+#ifndef ID_HELP
+#define ID_HELP 0xE146
+#endif
+
 // Derive from it once and define that object in static storage; AfxWinMain runs it.
 class CWinApp
 {
@@ -23,6 +29,13 @@ public:
     virtual int Run();
     // The program's exit code.
     virtual int ExitInstance();
+
+    // The application's command map: a command (menu, accelerator or button) that the top-level
+    // dialog it went to did not handle. True when handled; the default handles none.
+    virtual bool OnCmdMsg(UINT id);
+    // The framework's default help handler: opens the program's help file (the program's own
+    // path with the extension .hlp) at its contents, through the prompt service.
+    void OnHelp();
 
     // The registry key under which settings would be kept; the setting is only recorded.
     void SetRegistryKey(const wchar_t* key) { m_registryKey = key; }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <type_traits>
 
 #define D2XX_EXPORT extern "C" __declspec(dllexport)
@@ -16,18 +17,28 @@ CCableLibrary& Library()
 }
 
 // Counts the call, finds the open cable and applies a configured failure of this entry point.
+// Beside "<entry point>" it counts "<entry point>@done" when the call returns, and
+// "<entry point>@closed" when it met a handle that is not open or its cable was closed while it
+// ran.
 template <class Call>
 FT_STATUS OnCable(const char* entryPoint, FT_HANDLE handle, Call&& call)
 {
+    const std::string name(entryPoint);
     Library().Count(entryPoint);
     std::shared_ptr<CVirtualCable> cable = Library().Find(handle);
+    FT_STATUS status = FT_INVALID_HANDLE;
     if (!cable) {
-        return FT_INVALID_HANDLE;
+        Library().Count((name + "@closed").c_str());
+    } else if (cable->Setting().Fails(entryPoint)) {
+        status = FT_IO_ERROR;
+    } else {
+        status = call(*cable);
+        if (cable->Closed()) {
+            Library().Count((name + "@closed").c_str());
+        }
     }
-    if (cable->Setting().Fails(entryPoint)) {
-        return FT_IO_ERROR;
-    }
-    return call(*cable);
+    Library().Count((name + "@done").c_str());
+    return status;
 }
 
 } // namespace
@@ -130,8 +141,12 @@ D2XX_EXPORT FT_STATUS WINAPI FT_GetQueueStatus(FT_HANDLE handle, DWORD* rxBytes)
 D2XX_EXPORT FT_STATUS WINAPI FT_GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBytes,
                                           DWORD* eventWord)
 {
-    return OnCable("FT_GetStatus", handle,
-                   [&](CVirtualCable& c) { return c.GetStatus(rxBytes, txBytes, eventWord); });
+    return OnCable("FT_GetStatus", handle, [&](CVirtualCable& c) {
+        if (c.Setting().statusDelay > 0) {
+            Sleep(static_cast<DWORD>(c.Setting().statusDelay));
+        }
+        return c.GetStatus(rxBytes, txBytes, eventWord);
+    });
 }
 
 D2XX_EXPORT FT_STATUS WINAPI FT_SetEventNotification(FT_HANDLE handle, DWORD mask, PVOID param)
@@ -141,7 +156,8 @@ D2XX_EXPORT FT_STATUS WINAPI FT_SetEventNotification(FT_HANDLE handle, DWORD mas
 }
 
 // The stand-in's own calls. Configure: new settings text (null re-reads QUILLON_D2XX or
-// ftd2xx.ini); 1 when they were understood. CallCount: calls of an entry point since then.
+// ftd2xx.ini); 1 when they were understood. CallCount: calls of an entry point since then (and
+// the "@done" and "@closed" counts of OnCable).
 D2XX_EXPORT int WINAPI D2xxStub_Configure(const char* settings)
 {
     return Library().Configure(settings) ? 1 : 0;

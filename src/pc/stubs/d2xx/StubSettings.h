@@ -16,7 +16,8 @@
 // <fault>:  no-description | no-serial (listing that text fails), open-fails (FT_Open fails),
 //           fail=<entry point> (that call fails on this cable), write-limit=<n> (each FT_Write
 //           takes at most n bytes), pull-after=<n> (the cable is pulled once n bytes went out),
-//           modem-events (every received-character event carries the modem-status bit too).
+//           modem-events (every received-character event carries the modem-status bit too),
+//           status-delay=<ms> (each FT_GetStatus takes that long before it answers).
 struct CableSetting
 {
     std::string description;
@@ -29,6 +30,7 @@ struct CableSetting
     long long writeLimit = -1; // no limit
     long long pullAfter = -1;  // never pulled
     bool modemEvents = false;
+    long long statusDelay = 0; // milliseconds
 
     bool Fails(std::string_view entryPoint) const;
 };

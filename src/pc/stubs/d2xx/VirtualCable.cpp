@@ -26,6 +26,7 @@ CVirtualCable::~CVirtualCable()
 
 void CVirtualCable::Close()
 {
+    m_closed = true;
     m_link.m_pUser = nullptr; // waits for a notification under way: no event is set after this
     m_link.Cut();
 }

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -37,6 +38,8 @@ public:
     FT_STATUS Check() const;
     // Stops notifying and pulls the cable; the handle is gone.
     void Close();
+    // Close has run (a pulled cable is not closed).
+    bool Closed() const { return m_closed.load(); }
 
     // The link's delivery thread: the device's bytes have arrived.
     void OnDataAvailable() override;
@@ -48,6 +51,7 @@ private:
     CMemoryLink m_link;
     std::unique_ptr<CVirtualDevice> m_device;
 
+    std::atomic<bool> m_closed{false};
     std::mutex m_mutex;
     HANDLE m_event = nullptr;
     DWORD m_eventMask = 0;

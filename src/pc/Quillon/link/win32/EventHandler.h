@@ -9,7 +9,9 @@
 // the arguments of Invoke unchanged, to a member function of its owner. The owner creates the
 // sink, advises it and ends it with Unadvise followed by Release: the kit's connection point may
 // still hold a reference, so the sink lives until the last one is given back and is never deleted
-// directly. Calls arrive on the thread that created the source object.
+// directly. Unadvise also lets go of the owner, so an event that the kit fires later through a
+// reference it still holds reaches nobody. Calls arrive on the thread that created the source
+// object.
 template <class Owner, class Source, class Events>
 class TEventHandler final : public IDispatch
 {
@@ -61,10 +63,14 @@ public:
     }
 
     // Arguments come in the reversed order of dispatch parameters: the last declared first.
+    // After Unadvise the event is dropped (S_OK): the owner may be gone.
     HRESULT STDMETHODCALLTYPE Invoke(DISPID dispId, REFIID riid, LCID lcid, WORD flags,
                                      DISPPARAMS* params, VARIANT* result, EXCEPINFO* exceptionInfo,
                                      UINT* argumentError) override
     {
+        if (m_pOwner == nullptr) {
+            return S_OK;
+        }
         return (m_pOwner->*m_handler)(this, dispId, riid, lcid, flags, params, result,
                                       exceptionInfo, argumentError);
     }
@@ -97,10 +103,11 @@ public:
         self->Release();
     }
 
-    // Disconnects from the connection point; nothing when not advised. The fields are cleared
-    // before the call, which gives back the point's reference on this sink.
+    // Disconnects from the connection point and forgets the owner (also when not advised). The
+    // fields are cleared before the call, which gives back the point's reference on this sink.
     void Unadvise()
     {
+        m_pOwner = nullptr;
         if (m_pConnectionPoint == nullptr) {
             return;
         }
@@ -113,7 +120,7 @@ public:
     }
 
     LONG m_refCount = 1;
-    Owner* m_pOwner;
+    Owner* m_pOwner; // NULL after Unadvise
     IConnectionPoint* m_pConnectionPoint = nullptr;
     DWORD m_cookie = 0;
     Handler m_handler;

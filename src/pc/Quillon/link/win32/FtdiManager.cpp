@@ -42,18 +42,7 @@ CFtdiManager::CFtdiManager()
 
 CFtdiManager::~CFtdiManager()
 {
-    if (m_openIndex >= 0) {
-        m_openIndex = -1;
-        if (m_pClose != nullptr) {
-            m_pClose(m_hDevice);
-        } else {
-            ReportInvalid(L"FT_Close");
-        }
-        EndEventThread(2000);
-    }
-    if (m_hThread != nullptr) {
-        CloseHandle(m_hThread);
-    }
+    Close();
     if (m_hEvent != nullptr) {
         CloseHandle(m_hEvent);
     }
@@ -200,10 +189,6 @@ bool CFtdiManager::OpenDevice(int index)
         m_pSetEventNotification(handle, FT_EVENT_RXCHAR | FT_EVENT_MODEM_STATUS, m_hEvent));
 #undef QUILLON_FT_STEP
 
-    // A thread of an earlier open that missed its wait has been let go; its handle is not needed.
-    if (m_hThread != nullptr) {
-        CloseHandle(m_hThread);
-    }
     m_hThread = CreateThread(nullptr, 0, EventThreadEntry, this, 0, nullptr);
     return true;
 }
@@ -225,26 +210,27 @@ void CFtdiManager::Close()
         return;
     }
     m_openIndex = -1;
+    // The thread ends before the handle does: it must not ask the library about a closed handle.
+    EndEventThread();
     if (m_pClose != nullptr) {
         m_pClose(m_hDevice);
     } else {
         ReportInvalid(L"FT_Close");
     }
-    EndEventThread(1000);
 }
 
-void CFtdiManager::EndEventThread(DWORD milliseconds)
+void CFtdiManager::EndEventThread()
 {
     SetEvent(m_hEvent);
     if (m_hThread == nullptr) {
         return;
     }
-    // The thread sees m_openIndex < 0 as soon as it wakes; waiting for it (rather than sleeping)
-    // means no notification can still be under way once Close returns.
-    if (WaitForSingleObject(m_hThread, milliseconds) == WAIT_OBJECT_0) {
-        CloseHandle(m_hThread);
-        m_hThread = nullptr;
-    }
+    // No time limit: a thread let go could still be calling the library, or through m_pUser, when
+    // the cable is closed or the manager is gone. It sees m_openIndex < 0 as soon as its call under
+    // way (if any) has returned.
+    WaitForSingleObject(m_hThread, INFINITE);
+    CloseHandle(m_hThread);
+    m_hThread = nullptr;
 }
 
 UINT CFtdiManager::EventThread(CFtdiManager* manager)

@@ -21,7 +21,7 @@ class CFtdiManager
 {
 public:
     CFtdiManager();
-    // Closes an open cable, waiting up to 2000 ms for the event thread to end.
+    // Closes an open cable as Close does.
     ~CFtdiManager();
 
     CFtdiManager(const CFtdiManager&) = delete;
@@ -39,7 +39,8 @@ public:
     bool Open(int index);
     // True when a cable is open afterwards (at once when one already is, whatever `index`).
     bool OpenDevice(int index);
-    // Closes the open cable and waits up to 1000 ms for the event thread to end.
+    // Ends the event thread (waiting for it, however long its last pass takes) and then closes
+    // the open cable; nothing when none is open. Not from inside a notification of the thread.
     void Close();
     // The event thread's body for one open cable; returns 0.
     static UINT EventThread(CFtdiManager* manager);
@@ -78,8 +79,8 @@ public:
 private:
     // Closes the handle after a failed configuration step; the manager is closed afterwards.
     bool FailOpen();
-    // Signals the event thread and waits up to `milliseconds` for its end.
-    void EndEventThread(DWORD milliseconds);
+    // Signals the event thread and waits for its end.
+    void EndEventThread();
 
     HANDLE m_hThread = nullptr;
 };
