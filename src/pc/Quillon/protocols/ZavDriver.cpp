@@ -3,10 +3,8 @@
 #include "Quillon/protocols/ZavDriver.h"
 
 #include "Quillon/protocols/Stopwatch.h"
-#include "Quillon/protocols/ZmodemFraming.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -160,31 +158,12 @@ void CZavDriver::ServiceLink()
 
 int CZavDriver::FeedSession(const BYTE* data, int count)
 {
-    // One hold of the session's lock for the run: taken for each byte, it cost six times what the
-    // parsing does. The session does not tell how far it read, and when a transfer ends its
-    // events set a frame mode: the bytes after the one that ended it belong to the frame parser.
-    // A transfer ends only when a header, a subpacket or a cancel is complete, and each of those
-    // has a ZDLE after which the parser stays out of its hunting and data states until it ends.
-    // So from those states the session takes in one call the bytes up to the next ZDLE, and one
-    // byte at a time from there until it is back in them.
-    CSingleLock lock(&m_zmodem, true);
-    ZmdSession* session = m_zmodem.m_pSession.get();
-    const int mode = m_linkMode;
-    int taken = 0;
-    while (taken < count && m_linkMode == mode) {
-        const ZmdParser& parser = session->parser;
-        int piece = 1;
-        if ((parser.state == ZMD_P_HUNT || parser.state == ZMD_P_DATA) && !parser.escapePending) {
-            const BYTE* from = data + taken;
-            const void* zdle = std::memchr(from, ZDLE, static_cast<size_t>(count - taken));
-            piece = zdle == nullptr
-                        ? count - taken
-                        : std::max(1, static_cast<int>(static_cast<const BYTE*>(zdle) - from));
-        }
-        ZmdProcessInput(session, data + taken, static_cast<uint32_t>(piece));
-        taken += piece;
-    }
-    return taken;
+    // One call, one hold of the session's lock for the whole run: taken for each byte it cost six
+    // times what the parsing does. The session stops at the byte that ends its transfer, whose
+    // events have set a frame mode by then, so the bytes after it go to the frame parser. An idle
+    // session in a transfer mode takes nothing: the run is dropped, as the session would.
+    const int taken = m_zmodem.Input(data, count);
+    return taken > 0 ? taken : count;
 }
 
 void CZavDriver::ParseFrameByte(BYTE b)

@@ -49,13 +49,13 @@ void CZmodem::Reset()
     ZmdReset(m_pSession.get());
 }
 
-void CZmodem::Input(const BYTE* data, int length)
+int CZmodem::Input(const BYTE* data, int length)
 {
     if (data == nullptr || length <= 0) {
-        return;
+        return 0;
     }
     CSingleLock lock(this, true);
-    ZmdProcessInput(m_pSession.get(), data, static_cast<uint32_t>(length));
+    return static_cast<int>(ZmdProcessInput(m_pSession.get(), data, static_cast<uint32_t>(length)));
 }
 
 void CZmodem::Tick(DWORD elapsedMs)

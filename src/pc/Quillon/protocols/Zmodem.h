@@ -45,8 +45,9 @@ public:
     bool ReceiveFile(const wchar_t* directory, const wchar_t* name, bool keepName);
     // Makes the session idle and closes its file; a new start is refused until then.
     void Reset();
-    // Received link bytes.
-    void Input(const BYTE* data, int length);
+    // Received link bytes. Returns how many the session took: all, or those up to the byte at
+    // which the transfer ended (the rest belongs to whatever listens after it); 0 while idle.
+    int Input(const BYTE* data, int length);
     // The owner's worker calls this once per pass with the milliseconds since the previous call:
     // it drives the sender's retries and the receiver's silence limit.
     void Tick(DWORD elapsedMs);

@@ -485,7 +485,7 @@ bool ZmdCheckDataCrc(const ZmdSession* s)
     return CrcMatches(s->parser, s->parser.dataCrc, s->parser.dataCrcBytes);
 }
 
-void ZmdProcessInput(ZmdSession* s, const uint8_t* data, uint32_t count)
+uint32_t ZmdProcessInput(ZmdSession* s, const uint8_t* data, uint32_t count)
 {
     if (count > 0 && s->direction == ZMD_RECEIVING) {
         s->silence = 0;
@@ -497,4 +497,5 @@ void ZmdProcessInput(ZmdSession* s, const uint8_t* data, uint32_t count)
             ++i;
         }
     }
+    return i;
 }

@@ -21,8 +21,9 @@ bool ZmdSendRpos(ZmdSession* s);
 void ZmdWrite(ZmdSession* s, const uint8_t* data, int length);
 
 // Feeds received link bytes to the parser, which calls ZmdOnHeader, ZmdOnData and ZmdOnCancel.
-// Input is dropped while the session is idle.
-void ZmdProcessInput(ZmdSession* s, const uint8_t* data, uint32_t count);
+// Returns how many bytes the session took: all of them, or those up to and including the byte at
+// which it became idle (a transfer's end); what follows is not the session's.
+uint32_t ZmdProcessInput(ZmdSession* s, const uint8_t* data, uint32_t count);
 // The computed CRC equals the received CRC bytes (a CRC-16 high byte first, a CRC-32 low byte
 // first).
 bool ZmdCheckHeaderCrc(const ZmdSession* s);
