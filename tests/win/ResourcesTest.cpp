@@ -12,6 +12,7 @@
 
 #include "Quillon/res/resource.h"
 #include "Quillon/wizard/QuillonApp.h"
+#include "Quillon/wizard/WizardPages.h"
 #include "framework/ui/Dialog.h"
 #include "framework/ui/WinApp.h"
 #include "win/support/WinTestHarness.h"
@@ -36,6 +37,46 @@ TEST(ResourcesTest, DialogTemplatesAndTheAboutString)
     }
     EXPECT_STREQ(AfxLoadString(IDS_ABOUTBOX).GetString(), L"&About Quillon...");
     EXPECT_TRUE(AfxLoadString(4711).IsEmpty());
+}
+
+// The style word of a dialog template, extended or not; 0 when there is no such template.
+DWORD TemplateStyle(int id)
+{
+    auto [data, size] = Raw(RT_DIALOG, id);
+    if (data == nullptr || size < 16) {
+        return 0;
+    }
+    DWORD style = 0;
+    bool extended = data[2] == 0xFF && data[3] == 0xFF; // dlgVer 1, signature 0xFFFF
+    std::memcpy(&style, data + (extended ? 12 : 0), sizeof(style));
+    return style;
+}
+
+// A page template without DS_CONTROL would let Enter or Escape inside the page end the page's own
+// dialog instead of reaching the frame.
+TEST(ResourcesTest, EveryPageTemplateIsAHiddenChildControlDialog)
+{
+    std::vector<int> pages = {IDD_EMPTY_PAGE};
+    for (const WizardPageEntry& entry : WizardPageTable()) {
+        pages.push_back(static_cast<int>(entry.templateId));
+    }
+    int found = 0;
+    for (int id : pages) {
+        DWORD style = TemplateStyle(id);
+        if (style == 0) {
+            continue; // the template of a page not built yet
+        }
+        ++found;
+        EXPECT_EQ(style & (DS_CONTROL | WS_CHILD), static_cast<DWORD>(DS_CONTROL | WS_CHILD))
+            << "template " << id;
+        EXPECT_EQ(style & (WS_VISIBLE | WS_POPUP | WS_CAPTION), 0u) << "template " << id;
+    }
+    EXPECT_GE(found, 5);
+    for (int id : {IDD_SUB_WELCOME, IDD_SUB_SELECT_INTERFACE, IDD_SUB_IPOD_CABLE_SELECT,
+                   IDD_SUB_IPOD_CABLE_CONNECTING}) {
+        EXPECT_NE(TemplateStyle(id), 0u) << "template " << id;
+    }
+    EXPECT_STREQ(AfxLoadString(IDS_WEBSITE_URL).GetString(), L"https://www.talvenex.example/");
 }
 
 TEST(ResourcesTest, IconsComeIn16_32And48Pixels)

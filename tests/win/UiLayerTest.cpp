@@ -252,6 +252,12 @@ TEST_F(UiLayerTest, ControlsReadBackWhatWasPutIn)
     combo.GetLBText(combo.GetCurSel(), text);
     EXPECT_STREQ(text.GetString(), L"c");
     EXPECT_STREQ(combo.GetWindowText().GetString(), L"c");
+    // Item data stays with its row when rows are inserted before it.
+    EXPECT_NE(combo.SetItemData(2, 7002), CB_ERR);
+    combo.InsertString(0, L"first");
+    EXPECT_EQ(combo.GetItemData(3), 7002u);
+    EXPECT_EQ(combo.GetItemData(0), 0u);
+    EXPECT_EQ(combo.SetItemData(9, 1), CB_ERR);
     combo.ResetContent();
     EXPECT_EQ(combo.GetCount(), 0);
 
@@ -274,6 +280,10 @@ TEST_F(UiLayerTest, ControlsReadBackWhatWasPutIn)
     radios.SetCurSel(1);
     radios.GetText(radios.GetCurSel(), text);
     EXPECT_STREQ(text.GetString(), L"radio 1");
+    radios.SetItemData(1, 4242);
+    radios.InsertString(0, L"radio -1");
+    EXPECT_EQ(radios.GetItemData(2), 4242u);
+    EXPECT_EQ(radios.SetItemData(9, 1), LB_ERR);
 
     CListCtrl devices;
     ASSERT_TRUE(devices.Create(WS_CHILD | LVS_REPORT, Rect(10, 10, 300, 100), &m_host, 2013));
@@ -284,6 +294,10 @@ TEST_F(UiLayerTest, ControlsReadBackWhatWasPutIn)
         devices.SetItemText(at, 1, (L"00:11:22:33:44:0" + std::to_wstring(row)).c_str());
     }
     EXPECT_EQ(devices.GetItemCount(), 3);
+    EXPECT_TRUE(devices.SetItemData(1, 0xBEEF));
+    EXPECT_EQ(devices.GetItemData(1), 0xBEEFu);
+    EXPECT_EQ(devices.GetItemData(2), 0u);
+    EXPECT_FALSE(devices.SetItemData(7, 1));
     EXPECT_STREQ(devices.GetItemText(2, 1).GetString(), L"00:11:22:33:44:02");
     EXPECT_EQ(devices.GetNextItem(-1, LVNI_SELECTED), -1);
     devices.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);

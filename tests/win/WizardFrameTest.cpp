@@ -20,17 +20,7 @@
 
 namespace {
 
-struct Buttons
-{
-    bool next, back, cancel, finish;
-    bool operator==(const Buttons&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Buttons& b)
-{
-    return out << "next " << b.next << " back " << b.back << " cancel " << b.cancel << " finish "
-               << b.finish;
-}
+using Buttons = FrameButtons;
 
 class WizardFrameTest : public ::testing::Test
 {
@@ -58,14 +48,7 @@ protected:
         return static_cast<CStandInPage*>(FindPage(name));
     }
 
-    static Buttons ButtonStates(CQuillonDlg& frame)
-    {
-        auto enabled = [&](int id) {
-            return ::IsWindowEnabled(::GetDlgItem(frame.m_hWnd, id)) != 0;
-        };
-        return {enabled(IDC_NEXT_BUTTON), enabled(IDC_PREV_BUTTON), enabled(IDC_CANCEL_BUTTON),
-                enabled(IDC_FINISH_BUTTON)};
-    }
+    static Buttons ButtonStates(CQuillonDlg& frame) { return ReadFrameButtons(frame.m_hWnd); }
 
     static bool CloseGrayed(CQuillonDlg& frame)
     {

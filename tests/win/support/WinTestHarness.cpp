@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Quillon/res/resource.h"
 #include "framework/ui/Dialog.h"
 #include "framework/ui/Screenshot.h"
 #include "framework/ui/Wnd.h"
@@ -159,11 +160,24 @@ std::wstring SaveScreenshot(HWND window, const wchar_t* name)
         }
         folder.resize(slash);
     }
-    folder += L"\\screenshots";
+    folder += L"\\shots";
     ::CreateDirectoryW(folder.c_str(), nullptr);
     std::wstring file = folder + L"\\" + name + L".png";
     ::RedrawWindow(window, nullptr, nullptr,
                    RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     PumpMessages();
     return SaveWindowPng(window, file.c_str()) ? file : std::wstring();
+}
+
+std::ostream& operator<<(std::ostream& out, const FrameButtons& b)
+{
+    return out << "next " << b.next << " back " << b.back << " cancel " << b.cancel << " finish "
+               << b.finish;
+}
+
+FrameButtons ReadFrameButtons(HWND frame)
+{
+    auto enabled = [&](int id) { return ::IsWindowEnabled(::GetDlgItem(frame, id)) != 0; };
+    return {enabled(IDC_NEXT_BUTTON), enabled(IDC_PREV_BUTTON), enabled(IDC_CANCEL_BUTTON),
+            enabled(IDC_FINISH_BUTTON)};
 }

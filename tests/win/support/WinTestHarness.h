@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 class CDialog;
@@ -31,6 +32,15 @@ void TypeText(HWND window, const wchar_t* text);
 std::wstring WindowText(HWND window);
 bool IsMenuCommandGrayed(HMENU menu, UINT command);
 
-// Saves what `window` shows as <build folder>/screenshots/<name>.png; returns the path, empty on
+// Saves what `window` shows as <build folder>/shots/<name>.png; returns the path, empty on
 // failure.
 std::wstring SaveScreenshot(HWND window, const wchar_t* name);
+
+// Whether the wizard frame's Next, Prev, Cancel and Finish buttons are enabled.
+struct FrameButtons
+{
+    bool next, back, cancel, finish;
+    bool operator==(const FrameButtons&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const FrameButtons& b);
+FrameButtons ReadFrameButtons(HWND frame);

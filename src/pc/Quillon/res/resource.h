@@ -5,10 +5,15 @@
 #define IDD_ABOUTBOX 100
 #define IDD_QUILLON_DIALOG 102
 #define IDD_EMPTY_PAGE 130
+#define IDD_SUB_WELCOME 131
+#define IDD_SUB_SELECT_INTERFACE 132
+#define IDD_SUB_IPOD_CABLE_SELECT 133
+#define IDD_SUB_IPOD_CABLE_CONNECTING 134
 #define IDD_ENTER_PIN 153
 
 // Strings.
 #define IDS_ABOUTBOX 101
+#define IDS_WEBSITE_URL 110 // the maker's web site, linked from the page texts
 
 // Images and sounds.
 #define IDB_BANNER 129
@@ -37,6 +42,16 @@
 #define IDC_FINISH_BUTTON 1003
 #define IDC_CANCEL_BUTTON 1004
 #define IDC_VERSION_TEXT 1036
+
+// Controls of the pages.
+#define IDC_CABLE_RADIO 1006
+#define IDC_BLUETOOTH_RADIO 1007
+#define IDC_MEMORY_CARD_RADIO 1008
+#define IDC_CABLE_LIST 1009
+#define IDC_RESCAN_BUTTON 1025
+#define IDC_PAGE_TEXT 1026
+#define IDC_BUSY_ANIMATION 1031
+#define IDC_RECOVERY_BUTTON 1032
 
 // Controls of the PIN dialog.
 #define IDC_PIN_EDIT 1060

@@ -3,14 +3,19 @@
 #include "Quillon/wizard/WizardPages.h"
 
 #include "Quillon/wizard/WizardSubDialog.h"
+#include "Quillon/wizard/pages/start/SubIpodCableConnectingDlg.h"
+#include "Quillon/wizard/pages/start/SubIpodCableSelectDlg.h"
+#include "Quillon/wizard/pages/start/SubSelectInterfaceDlg.h"
+#include "Quillon/wizard/pages/start/SubWelcomeDlg.h"
 
 namespace {
 
 const WizardPageEntry g_wizardPages[] = {
-    {"CSubWelcomeDlg", "SubWelcomeDlg", 131, nullptr},
-    {"CSubSelectInterfaceDlg", "SubSelectInterfaceDlg", 132, nullptr},
-    {"SubIpodCableSelectDlg", "SubIpodCableSelectDlg", 133, nullptr},
-    {"CSubIpodCableConnectingDlg", "SubIpodCableConnectingDlg", 134, nullptr},
+    {"CSubWelcomeDlg", "SubWelcomeDlg", 131, &CreatePage<CSubWelcomeDlg>},
+    {"CSubSelectInterfaceDlg", "SubSelectInterfaceDlg", 132, &CreatePage<CSubSelectInterfaceDlg>},
+    {"SubIpodCableSelectDlg", "SubIpodCableSelectDlg", 133, &CreatePage<SubIpodCableSelectDlg>},
+    {"CSubIpodCableConnectingDlg", "SubIpodCableConnectingDlg", 134,
+     &CreatePage<CSubIpodCableConnectingDlg>},
     {"CSubLegacyConnectedDlg", "SubLegacyConnectedDlg", 135, nullptr},
     {"CSubLegacySelectFileDlg", "SubLegacySelectFileDlg", 136, nullptr},
     {"CSubLegacyFlashingDlg", "SubLegacyFlashingDlg", 137, nullptr},

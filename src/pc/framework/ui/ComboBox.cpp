@@ -52,6 +52,18 @@ int CComboBox::GetLBTextLen(int index) const
     return static_cast<int>(::SendMessageW(m_hWnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0));
 }
 
+int CComboBox::SetItemData(int index, DWORD_PTR data)
+{
+    return static_cast<int>(::SendMessageW(m_hWnd, CB_SETITEMDATA, static_cast<WPARAM>(index),
+                                           static_cast<LPARAM>(data)));
+}
+
+DWORD_PTR CComboBox::GetItemData(int index) const
+{
+    return static_cast<DWORD_PTR>(
+        ::SendMessageW(m_hWnd, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+}
+
 void CComboBox::GetLBText(int index, CString& text) const
 {
     int length = GetLBTextLen(index);

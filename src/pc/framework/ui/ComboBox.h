@@ -20,4 +20,8 @@ public:
     int SetCurSel(int index);
     void GetLBText(int index, CString& text) const;
     int GetLBTextLen(int index) const;
+    // A value of the caller's kept with row `index`; CB_ERR when there is no such row.
+    int SetItemData(int index, DWORD_PTR data);
+    // The row's value, 0 when none was set; CB_ERR for a row that does not exist.
+    DWORD_PTR GetItemData(int index) const;
 };

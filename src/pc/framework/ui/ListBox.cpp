@@ -60,3 +60,15 @@ void CListBox::GetText(int index, CString& text) const
                                               reinterpret_cast<LPARAM>(buffer.data())));
     text = CString(buffer.data(), got > 0 ? got : 0);
 }
+
+int CListBox::SetItemData(int index, DWORD_PTR data)
+{
+    return static_cast<int>(::SendMessageW(m_hWnd, LB_SETITEMDATA, static_cast<WPARAM>(index),
+                                           static_cast<LPARAM>(data)));
+}
+
+DWORD_PTR CListBox::GetItemData(int index) const
+{
+    return static_cast<DWORD_PTR>(
+        ::SendMessageW(m_hWnd, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+}

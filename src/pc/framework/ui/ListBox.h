@@ -18,4 +18,8 @@ public:
     // -1 clears the selection.
     int SetCurSel(int index);
     void GetText(int index, CString& text) const;
+    // A value of the caller's kept with row `index`; LB_ERR when there is no such row.
+    int SetItemData(int index, DWORD_PTR data);
+    // The row's value, 0 when none was set; LB_ERR for a row that does not exist.
+    DWORD_PTR GetItemData(int index) const;
 };

@@ -105,3 +105,23 @@ DWORD CListCtrl::SetExtendedStyle(DWORD style)
 {
     return static_cast<DWORD>(::SendMessageW(m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, style));
 }
+
+bool CListCtrl::SetItemData(int item, DWORD_PTR data)
+{
+    LVITEMW row = {};
+    row.mask = LVIF_PARAM;
+    row.iItem = item;
+    row.lParam = static_cast<LPARAM>(data);
+    return ::SendMessageW(m_hWnd, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&row)) != FALSE;
+}
+
+DWORD_PTR CListCtrl::GetItemData(int item) const
+{
+    LVITEMW row = {};
+    row.mask = LVIF_PARAM;
+    row.iItem = item;
+    if (::SendMessageW(m_hWnd, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&row)) == FALSE) {
+        return 0;
+    }
+    return static_cast<DWORD_PTR>(row.lParam);
+}

@@ -26,4 +26,8 @@ public:
     bool SetItemState(int item, UINT state, UINT mask);
     UINT GetItemState(int item, UINT mask) const;
     DWORD SetExtendedStyle(DWORD style);
+    // A value of the caller's kept with the row; false when there is no such row.
+    bool SetItemData(int item, DWORD_PTR data);
+    // The row's value, 0 when none was set or there is no such row.
+    DWORD_PTR GetItemData(int item) const;
 };

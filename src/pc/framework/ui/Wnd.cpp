@@ -25,6 +25,12 @@ HandleMap& Handles()
 // The message WindowProcThunk is handling now on this thread, for Default().
 thread_local MSG t_currentMessage = {};
 
+// Signed client coordinates of a mouse message, as GET_X_LPARAM and GET_Y_LPARAM read them.
+POINT MousePoint(LPARAM lParam)
+{
+    return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+}
+
 } // namespace
 
 CWnd::~CWnd()
@@ -200,10 +206,20 @@ bool CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         return true;
     }
     case WM_LBUTTONDOWN:
-        // Signed client coordinates, as GET_X_LPARAM and GET_Y_LPARAM read them.
-        OnLButtonDown(static_cast<UINT>(wParam), POINT{static_cast<short>(LOWORD(lParam)),
-                                                       static_cast<short>(HIWORD(lParam))});
+        OnLButtonDown(static_cast<UINT>(wParam), MousePoint(lParam));
         return true;
+    case WM_LBUTTONUP:
+        OnLButtonUp(static_cast<UINT>(wParam), MousePoint(lParam));
+        return true;
+    case WM_MOUSEMOVE:
+        OnMouseMove(static_cast<UINT>(wParam), MousePoint(lParam));
+        return true;
+    case WM_SETCURSOR:
+        if (OnSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(lParam), HIWORD(lParam))) {
+            *result = TRUE;
+            return true;
+        }
+        return false;
     case WM_QUERYDRAGICON:
         *result = reinterpret_cast<LRESULT>(OnQueryDragIcon());
         return true;
@@ -286,6 +302,21 @@ HBRUSH CWnd::OnCtlColor(HDC, HWND, UINT)
 void CWnd::OnLButtonDown(UINT, POINT)
 {
     Default();
+}
+
+void CWnd::OnLButtonUp(UINT, POINT)
+{
+    Default();
+}
+
+void CWnd::OnMouseMove(UINT, POINT)
+{
+    Default();
+}
+
+bool CWnd::OnSetCursor(HWND, UINT, UINT)
+{
+    return false;
 }
 
 HCURSOR CWnd::OnQueryDragIcon()

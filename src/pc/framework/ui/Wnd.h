@@ -76,6 +76,10 @@ public:
     // WM_CTLCOLOR*: the brush for `child`; ctlType is CTLCOLOR_STATIC, CTLCOLOR_EDIT, ...
     virtual HBRUSH OnCtlColor(HDC dc, HWND child, UINT ctlType);
     virtual void OnLButtonDown(UINT flags, POINT point);
+    virtual void OnLButtonUp(UINT flags, POINT point);
+    virtual void OnMouseMove(UINT flags, POINT point);
+    // WM_SETCURSOR: true when the handler set the cursor itself (the system's choice is skipped).
+    virtual bool OnSetCursor(HWND window, UINT hitTest, UINT message);
     virtual HCURSOR OnQueryDragIcon();
     virtual void OnDestroy();
     // After the window is gone and this object detached (WM_NCDESTROY).

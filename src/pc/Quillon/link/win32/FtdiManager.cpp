@@ -1,6 +1,7 @@
 // The FTDI cable manager: library binding, listing, opening and the event thread.
 #include "Quillon/link/win32/FtdiManager.h"
 
+#include "Quillon/link/win32/D2xxLibrary.h"
 #include "framework/ui/Prompt.h"
 
 #include <cstring>
@@ -55,10 +56,7 @@ void CFtdiManager::ReportInvalid(const wchar_t* name)
 
 void CFtdiManager::LoadFtdiLibrary()
 {
-    // Never the current folder or PATH, where a planted copy could stand in for the library: the
-    // vendor's installer puts it in the system folder, and a copy beside the program loads too.
-    m_hLibrary = LoadLibraryExW(L"ftd2xx.dll", nullptr,
-                                LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    m_hLibrary = LoadD2xxLibrary();
     if (m_hLibrary == nullptr) {
         return;
     }

@@ -1,0 +1,538 @@
+// CXHTMLStatic: parsing of the HTML subset into styled words, line layout and drawing.
+#include "kits/XHTMLStatic.h"
+
+#include "kits/OffscreenPaint.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <string>
+
+namespace {
+
+void OpenWithShell(HWND owner, const wchar_t* address)
+{
+    ::ShellExecuteW(owner, L"open", address, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+CXHTMLStatic::LinkOpener g_linkOpener = &OpenWithShell;
+
+const COLORREF kLinkColor = RGB(0, 0, 255);
+
+struct TextStyle
+{
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    int sizeStep = 0;
+    std::wstring link;
+
+    bool operator==(const TextStyle&) const = default;
+};
+
+// A piece of a word in one style; words are broken only at blanks, so "website" and the full stop
+// after it stay on one line although their styles differ.
+struct Atom
+{
+    std::wstring text;
+    TextStyle style;
+    bool blankBefore = false; // a blank separates it from the atom before
+    bool lineBreak = false;   // a <br>: no text
+};
+
+bool IsBlank(wchar_t ch)
+{
+    return ch == L' ' || ch == L'\t' || ch == L'\r' || ch == L'\n';
+}
+
+std::wstring Lower(std::wstring text)
+{
+    for (wchar_t& ch : text) {
+        ch = static_cast<wchar_t>(std::towlower(ch));
+    }
+    return text;
+}
+
+// The attributes of a tag body after its name: name=value, name="value" or name='value'.
+// False for a body that is not of that form.
+bool ParseAttributes(const std::wstring& body, size_t at,
+                     std::vector<std::pair<std::wstring, std::wstring>>& attributes)
+{
+    while (at < body.size()) {
+        while (at < body.size() && IsBlank(body[at])) {
+            ++at;
+        }
+        if (at >= body.size() || (body[at] == L'/' && at + 1 == body.size())) {
+            return true;
+        }
+        size_t nameStart = at;
+        while (at < body.size() && (std::iswalnum(body[at]) || body[at] == L'-')) {
+            ++at;
+        }
+        if (at == nameStart || at >= body.size() || body[at] != L'=') {
+            return false;
+        }
+        std::wstring name = Lower(body.substr(nameStart, at - nameStart));
+        ++at;
+        std::wstring value;
+        if (at < body.size() && (body[at] == L'"' || body[at] == L'\'')) {
+            wchar_t quote = body[at++];
+            size_t end = body.find(quote, at);
+            if (end == std::wstring::npos) {
+                return false;
+            }
+            value = body.substr(at, end - at);
+            at = end + 1;
+        } else {
+            size_t start = at;
+            while (at < body.size() && !IsBlank(body[at])) {
+                ++at;
+            }
+            value = body.substr(start, at - start);
+        }
+        attributes.emplace_back(name, value);
+    }
+    return true;
+}
+
+// "+N" and "-N" are steps from the text around it, "N" an HTML size (3 being normal).
+bool ParseFontSize(const std::wstring& value, int around, int& step)
+{
+    if (value.empty()) {
+        return false;
+    }
+    size_t digits = (value[0] == L'+' || value[0] == L'-') ? 1 : 0;
+    if (digits >= value.size() || value.size() - digits > 2) {
+        return false;
+    }
+    int number = 0;
+    for (size_t i = digits; i < value.size(); ++i) {
+        if (!std::iswdigit(value[i])) {
+            return false;
+        }
+        number = number * 10 + (value[i] - L'0');
+    }
+    if (digits == 0) {
+        step = number - 3;
+    } else {
+        step = around + (value[0] == L'+' ? number : -number);
+    }
+    return true;
+}
+
+class Parser
+{
+public:
+    std::vector<Atom> Parse(const std::wstring& html)
+    {
+        size_t at = 0;
+        while (at < html.size()) {
+            wchar_t ch = html[at];
+            if (ch == L'<') {
+                size_t end = html.find(L'>', at + 1);
+                size_t nextOpen = html.find(L'<', at + 1);
+                if (end != std::wstring::npos &&
+                    (nextOpen == std::wstring::npos || end < nextOpen) &&
+                    Tag(html.substr(at + 1, end - at - 1))) {
+                    at = end + 1;
+                    continue;
+                }
+                // Not a tag of the subset (or no tag at all): the text as it stands.
+                Char(L'<');
+                ++at;
+            } else if (ch == L'&') {
+                at = Entity(html, at);
+            } else if (IsBlank(ch)) {
+                m_blank = true;
+                ++at;
+            } else {
+                Char(ch);
+                ++at;
+            }
+        }
+        return std::move(m_atoms);
+    }
+
+private:
+    void Char(wchar_t ch)
+    {
+        if (m_atoms.empty() || m_atoms.back().lineBreak || m_blank ||
+            !(m_atoms.back().style == m_style)) {
+            Atom atom;
+            atom.style = m_style;
+            atom.blankBefore = m_blank && !m_atoms.empty() && !m_atoms.back().lineBreak;
+            m_atoms.push_back(atom);
+            m_blank = false;
+        }
+        m_atoms.back().text += ch;
+    }
+
+    size_t Entity(const std::wstring& html, size_t at)
+    {
+        static const std::pair<const wchar_t*, wchar_t> kEntities[] = {{L"&amp;", L'&'},
+                                                                       {L"&lt;", L'<'},
+                                                                       {L"&gt;", L'>'},
+                                                                       {L"&quot;", L'"'},
+                                                                       {L"&nbsp;", L'\u00A0'}};
+        for (const auto& [name, ch] : kEntities) {
+            std::wstring spelled(name);
+            if (html.compare(at, spelled.size(), spelled) == 0) {
+                Char(ch);
+                return at + spelled.size();
+            }
+        }
+        Char(L'&');
+        return at + 1;
+    }
+
+    // Applies a tag of the subset; false for anything else.
+    bool Tag(const std::wstring& body)
+    {
+        bool closing = !body.empty() && body[0] == L'/';
+        size_t at = closing ? 1 : 0;
+        size_t nameStart = at;
+        while (at < body.size() && std::iswalpha(body[at])) {
+            ++at;
+        }
+        std::wstring name = Lower(body.substr(nameStart, at - nameStart));
+        std::vector<std::pair<std::wstring, std::wstring>> attributes;
+        if (name.empty() || (at < body.size() && !IsBlank(body[at]) && body[at] != L'/') ||
+            !ParseAttributes(body, at, attributes)) {
+            return false;
+        }
+        if (closing) {
+            return Close(name);
+        }
+        if (name == L"b" || name == L"i" || name == L"u") {
+            m_open.push_back(Open{name, m_style});
+            (name == L"b"   ? m_style.bold
+             : name == L"i" ? m_style.italic
+                            : m_style.underline) = true;
+            return true;
+        }
+        if (name == L"br") {
+            Atom atom;
+            atom.lineBreak = true;
+            m_atoms.push_back(atom);
+            m_blank = false;
+            return true;
+        }
+        if (name == L"font") {
+            TextStyle next = m_style;
+            for (const auto& [key, value] : attributes) {
+                if (key == L"size" && !ParseFontSize(value, m_style.sizeStep, next.sizeStep)) {
+                    return false;
+                }
+            }
+            m_open.push_back(Open{name, m_style});
+            m_style = next;
+            return true;
+        }
+        if (name == L"a") {
+            TextStyle next = m_style;
+            for (const auto& [key, value] : attributes) {
+                if (key == L"href") {
+                    next.link = value;
+                }
+            }
+            m_open.push_back(Open{name, m_style});
+            m_style = next;
+            return true;
+        }
+        return false;
+    }
+
+    // Ends the innermost open element of that name and those opened inside it; a closing tag
+    // with nothing of its name open changes nothing.
+    bool Close(const std::wstring& name)
+    {
+        if (name != L"b" && name != L"i" && name != L"u" && name != L"font" && name != L"a") {
+            return false;
+        }
+        for (size_t i = m_open.size(); i-- > 0;) {
+            if (m_open[i].name == name) {
+                m_style = m_open[i].before;
+                m_open.resize(i);
+                break;
+            }
+        }
+        return true;
+    }
+
+    struct Open
+    {
+        std::wstring name;
+        TextStyle before;
+    };
+
+    std::vector<Atom> m_atoms;
+    std::vector<Open> m_open;
+    TextStyle m_style;
+    bool m_blank = false;
+};
+
+struct Placed
+{
+    const Atom* atom;
+    int x;
+    int width;
+    bool blankBefore;
+};
+
+} // namespace
+
+CXHTMLStatic::~CXHTMLStatic()
+{
+    DeleteFonts();
+}
+
+CXHTMLStatic::LinkOpener CXHTMLStatic::SetLinkOpener(LinkOpener opener)
+{
+    LinkOpener previous = g_linkOpener;
+    g_linkOpener = opener != nullptr ? opener : &OpenWithShell;
+    return previous;
+}
+
+void CXHTMLStatic::SetBkColor(COLORREF color)
+{
+    m_bkColor = color;
+    if (m_hWnd != nullptr) {
+        Invalidate(false);
+    }
+}
+
+void CXHTMLStatic::ResetDrawingState()
+{
+    DeleteFonts();
+    m_pressedLink.Empty();
+}
+
+void CXHTMLStatic::DeleteFonts()
+{
+    for (auto& entry : m_fonts) {
+        ::DeleteObject(entry.second);
+    }
+    m_fonts.clear();
+}
+
+HFONT CXHTMLStatic::FontFor(const Style& style)
+{
+    auto found = m_fonts.find(style.Key());
+    if (found != m_fonts.end()) {
+        return found->second;
+    }
+    // Derived from the font the dialog gave the control.
+    HFONT base = m_hWnd != nullptr ? GetFont() : nullptr;
+    if (base == nullptr) {
+        base = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    }
+    LOGFONTW font = {};
+    ::GetObjectW(base, sizeof(font), &font);
+    if (font.lfHeight == 0) {
+        font.lfHeight = -11;
+    }
+    // Each step is a quarter of the base size; the smallest is half of it.
+    int quarters = style.sizeStep < -2 ? 2 : 4 + style.sizeStep;
+    font.lfHeight = font.lfHeight * quarters / 4;
+    font.lfWeight = style.bold ? FW_BOLD : FW_NORMAL;
+    font.lfItalic = style.italic ? TRUE : FALSE;
+    font.lfUnderline = style.underline ? TRUE : FALSE;
+    HFONT made = ::CreateFontIndirectW(&font);
+    m_fonts[style.Key()] = made;
+    return made;
+}
+
+std::vector<CXHTMLStatic::Run> CXHTMLStatic::GetLayout()
+{
+    std::vector<Run> runs;
+    if (m_hWnd == nullptr) {
+        return runs;
+    }
+    CString windowText = GetWindowText();
+    std::vector<Atom> atoms = Parser().Parse(std::wstring(windowText.GetString()));
+    RECT client = {};
+    GetClientRect(&client);
+    const int width = client.right - client.left;
+
+    HDC dc = GetDC();
+    HGDIOBJ oldFont = ::SelectObject(dc, FontFor(Style{}));
+    auto styleOf = [](const TextStyle& s) {
+        return Style{s.bold, s.italic, s.underline, s.sizeStep};
+    };
+    auto measure = [&](const std::wstring& text, const TextStyle& s, TEXTMETRICW* metrics) {
+        ::SelectObject(dc, FontFor(styleOf(s)));
+        SIZE size = {};
+        ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        if (metrics != nullptr) {
+            ::GetTextMetricsW(dc, metrics);
+        }
+        return static_cast<int>(size.cx);
+    };
+
+    int y = 0;
+    std::vector<Placed> line;
+    TextStyle lastStyle;
+    auto endLine = [&](bool emptyLineHeight) {
+        int ascent = 0;
+        int descent = 0;
+        for (const Placed& p : line) {
+            TEXTMETRICW m = {};
+            measure(L"", p.atom->style, &m);
+            ascent = std::max(ascent, static_cast<int>(m.tmAscent));
+            descent = std::max(descent, static_cast<int>(m.tmDescent));
+        }
+        if (line.empty() && emptyLineHeight) {
+            TEXTMETRICW m = {};
+            measure(L"", lastStyle, &m);
+            ascent = m.tmAscent;
+            descent = m.tmDescent;
+        }
+        const size_t lineStart = runs.size();
+        for (const Placed& p : line) {
+            TEXTMETRICW m = {};
+            measure(L"", p.atom->style, &m);
+            const TextStyle& s = p.atom->style;
+            RECT rect = {p.x, y + ascent - static_cast<int>(m.tmAscent), p.x + p.width,
+                         y + ascent + static_cast<int>(m.tmDescent)};
+            // Neighbours on one line in one style are one run.
+            Run* previous = runs.size() > lineStart ? &runs.back() : nullptr;
+            if (previous != nullptr && previous->bold == s.bold && previous->italic == s.italic &&
+                previous->underline == s.underline && previous->sizeStep == s.sizeStep &&
+                previous->link == s.link.c_str()) {
+                if (p.blankBefore) {
+                    previous->text += L' ';
+                }
+                previous->text += p.atom->text.c_str();
+                previous->rect.right = rect.right;
+            } else {
+                runs.push_back(Run{CString(p.atom->text.c_str()), rect, s.bold, s.italic,
+                                   s.underline, s.sizeStep, static_cast<int>(m.tmHeight),
+                                   CString(s.link.c_str())});
+            }
+        }
+        y += ascent + descent;
+        line.clear();
+    };
+
+    // Words: atoms joined without blanks; a word that does not fit starts a new line.
+    size_t i = 0;
+    while (i < atoms.size()) {
+        if (atoms[i].lineBreak) {
+            endLine(true);
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < atoms.size() && !atoms[end].lineBreak && !atoms[end].blankBefore) {
+            ++end;
+        }
+        std::vector<int> widths;
+        int wordWidth = 0;
+        for (size_t k = i; k < end; ++k) {
+            widths.push_back(measure(atoms[k].text, atoms[k].style, nullptr));
+            wordWidth += widths.back();
+        }
+        int blank = line.empty() ? 0 : measure(L" ", atoms[i].style, nullptr);
+        int x = line.empty() ? 0 : line.back().x + line.back().width;
+        if (!line.empty() && x + blank + wordWidth > width) {
+            endLine(false);
+            blank = 0;
+            x = 0;
+        }
+        x += blank;
+        for (size_t k = i; k < end; ++k) {
+            line.push_back(Placed{&atoms[k], x, widths[k - i], k == i && blank > 0});
+            x += widths[k - i];
+            lastStyle = atoms[k].style;
+        }
+        i = end;
+    }
+    if (!line.empty()) {
+        endLine(false);
+    }
+    ::SelectObject(dc, oldFont);
+    ReleaseDC(dc);
+    return runs;
+}
+
+bool CXHTMLStatic::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    switch (message) {
+    case WM_ERASEBKGND:
+        // The painting fills the whole control from an off-screen copy: nothing flickers.
+        *result = TRUE;
+        return true;
+    case WM_NCHITTEST:
+        // A plain static lets the mouse through to its parent; this one has links to click.
+        *result = HTCLIENT;
+        return true;
+    case WM_SETTEXT:
+    case WM_SETFONT:
+        if (message == WM_SETFONT) {
+            DeleteFonts();
+        }
+        *result = Default();
+        Invalidate(false);
+        return true;
+    default:
+        return CStatic::OnMessage(message, wParam, lParam, result);
+    }
+}
+
+void CXHTMLStatic::OnPaint()
+{
+    COffscreenPaint paint(m_hWnd, m_bkColor);
+    HDC dc = paint.Dc();
+    ::SetBkMode(dc, TRANSPARENT);
+    HGDIOBJ oldFont = ::SelectObject(dc, FontFor(Style{}));
+    for (const Run& run : GetLayout()) {
+        ::SelectObject(dc, FontFor(Style{run.bold, run.italic, run.underline, run.sizeStep}));
+        ::SetTextColor(dc, run.link.IsEmpty() ? ::GetSysColor(COLOR_BTNTEXT) : kLinkColor);
+        ::TextOutW(dc, run.rect.left, run.rect.top, run.text.GetString(), run.text.GetLength());
+    }
+    ::SelectObject(dc, oldFont);
+}
+
+CString CXHTMLStatic::LinkAt(POINT point)
+{
+    for (const Run& run : GetLayout()) {
+        if (!run.link.IsEmpty() && ::PtInRect(&run.rect, point)) {
+            return run.link;
+        }
+    }
+    return CString();
+}
+
+void CXHTMLStatic::OnLButtonDown(UINT flags, POINT point)
+{
+    m_pressedLink = LinkAt(point);
+    CStatic::OnLButtonDown(flags, point);
+}
+
+void CXHTMLStatic::OnLButtonUp(UINT flags, POINT point)
+{
+    // A click: pressed and released over the same link.
+    CString link = LinkAt(point);
+    bool clicked = !link.IsEmpty() && link == m_pressedLink;
+    m_pressedLink.Empty();
+    CStatic::OnLButtonUp(flags, point);
+    if (clicked) {
+        g_linkOpener(m_hWnd, link.GetString());
+    }
+}
+
+bool CXHTMLStatic::OnSetCursor(HWND window, UINT hitTest, UINT message)
+{
+    if (window != m_hWnd || hitTest != HTCLIENT) {
+        return false;
+    }
+    POINT cursor = {};
+    ::GetCursorPos(&cursor);
+    ::ScreenToClient(m_hWnd, &cursor);
+    if (LinkAt(cursor).IsEmpty()) {
+        return CStatic::OnSetCursor(window, hitTest, message);
+    }
+    ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+    return true;
+}
