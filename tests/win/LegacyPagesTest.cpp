@@ -151,9 +151,9 @@ TEST_F(LegacyPagesTest, TheConnectedPageShowsTheThreeVersionsAndLeadsOn)
     CSubLegacyConnectedDlg& page = Connected();
     EXPECT_STREQ(page.m_pageText.GetWindowText().GetString(), kConnectedText);
     EXPECT_EQ(Buttons(), (FrameButtons{false, true, false, false}));
-    ASSERT_TRUE(PumpUntil([&] { return VersionText(IDC_MODULE_VERSION) == L"2.7.11"; }));
-    EXPECT_EQ(VersionText(IDC_SOFTWARE_VERSION), L"3.1.9");
-    EXPECT_EQ(VersionText(IDC_BOOTLOADER_VERSION), L"1.4.2");
+    ASSERT_TRUE(PumpUntil([&] { return VersionText(IDC_LEGACY_MODULE_VERSION) == L"2.7.11"; }));
+    EXPECT_EQ(VersionText(IDC_LEGACY_SOFTWARE_VERSION), L"3.1.9");
+    EXPECT_EQ(VersionText(IDC_LEGACY_BOOTLOADER_VERSION), L"1.4.2");
     Shot(L"SubLegacyConnectedDlg");
 
     // The poll keeps the page; the buttons lead on, and Back to the interface choice.
@@ -170,15 +170,16 @@ TEST_F(LegacyPagesTest, TheConnectedPageShowsTheThreeVersionsAndLeadsOn)
     EXPECT_TRUE(IsCurrent("SubSelectInterfaceDlg"));
     // The driver left the link with the page; the texts stay for the next visit.
     EXPECT_EQ(theApp.m_pLink->m_pUser, nullptr);
-    EXPECT_EQ(VersionText(IDC_SOFTWARE_VERSION), L"3.1.9");
+    EXPECT_EQ(VersionText(IDC_LEGACY_SOFTWARE_VERSION), L"3.1.9");
 }
 
 TEST_F(LegacyPagesTest, AnUnansweredVersionLeavesItsTextEmptyAndAPulledCableEndsThePage)
 {
     ConnectTo("software=3.2.1:module=2.0.5:silent=switch+bootloader");
-    ASSERT_TRUE(PumpUntil([&] { return VersionText(IDC_MODULE_VERSION) == L"2.0.5"; }, 8000));
-    EXPECT_EQ(VersionText(IDC_SOFTWARE_VERSION), L"3.2.1");
-    EXPECT_EQ(VersionText(IDC_BOOTLOADER_VERSION), L"");
+    ASSERT_TRUE(
+        PumpUntil([&] { return VersionText(IDC_LEGACY_MODULE_VERSION) == L"2.0.5"; }, 8000));
+    EXPECT_EQ(VersionText(IDC_LEGACY_SOFTWARE_VERSION), L"3.2.1");
+    EXPECT_EQ(VersionText(IDC_LEGACY_BOOTLOADER_VERSION), L"");
     Shot(L"SubLegacyConnectedDlg-no-bootloader-version");
 
     // Pulled out: the next poll goes unanswered (within its period plus its 500 ms time-out).

@@ -16,7 +16,8 @@ const wchar_t kPageText[] =
     L"start a software update.";
 
 // The controls of components 0, 1 and 2.
-const int kVersionControls[3] = {IDC_SOFTWARE_VERSION, IDC_BOOTLOADER_VERSION, IDC_MODULE_VERSION};
+const int kVersionControls[3] = {IDC_LEGACY_SOFTWARE_VERSION, IDC_LEGACY_BOOTLOADER_VERSION,
+                                 IDC_LEGACY_MODULE_VERSION};
 
 } // namespace
 
