@@ -3,9 +3,11 @@
 #include "simdevice/BootloaderPersonality.h"
 
 #include "Quillon/protocols/BootstrapFlash.h"
+#include "Quillon/protocols/Crc32.h"
 #include "simdevice/DeviceOutput.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -340,4 +342,18 @@ int CBootloaderPersonality::Resets() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_resets;
+}
+
+std::string CBootloaderPersonality::Report() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    uint32_t crc = 0xFFFFFFFF;
+    for (const BYTE b : m_image) {
+        crc = Crc32Update(crc, b);
+    }
+    char hex[11] = {};
+    std::snprintf(hex, sizeof hex, "0x%08x", static_cast<unsigned>(~crc));
+    return "console-resets=" + std::to_string(m_resets) +
+           ";image-bytes=" + std::to_string(m_image.size()) +
+           ";image-lost=" + std::to_string(m_imageLost) + ";image-crc=" + hex;
 }

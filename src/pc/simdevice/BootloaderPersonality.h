@@ -116,6 +116,9 @@ public:
     // The image bytes it lost, the last image only.
     size_t ImageBytesLost() const;
     int Resets() const;
+    // "console-resets=<n>;image-bytes=<n>;image-lost=<n>;image-crc=0x<CRC-32 in hex>", the last
+    // image's.
+    std::string Report() const;
 
 private:
     enum class State

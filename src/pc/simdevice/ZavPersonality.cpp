@@ -343,6 +343,11 @@ std::unique_ptr<IDevicePersonality> MakeZavPersonality(std::string_view options)
 CZavPersonality::CZavPersonality(ZavDeviceSettings settings)
     : m_settings(std::move(settings)), m_folder(MakeFolder())
 {
+    // An application of this software type is updated through its bootloader console.
+    constexpr WORD kConsoleSoftwareType = 62;
+    if (!m_settings.software.empty() && m_settings.software[0].type == kConsoleSoftwareType) {
+        m_console = std::make_unique<CBootloaderPersonality>();
+    }
     m_zmodem.m_pUser = this;
     m_thread = std::thread([this] { Run(); });
 }
@@ -362,8 +367,21 @@ CZavPersonality::~CZavPersonality()
     }
 }
 
+int CZavPersonality::BaudRate() const
+{
+    return m_inConsole.load() ? m_console->BaudRate() : kBaudRate;
+}
+
 void CZavPersonality::OnReceive(const BYTE* data, int size, IDeviceOutput& out)
 {
+    if (m_inConsole.load()) {
+        // Outside the lock: the console answers from a thread of its own, which asks the rate.
+        m_console->OnReceive(data, size, out);
+        if (m_console->Resets() > m_consoleResetsAtEntry) {
+            m_inConsole = false; // its application starts again
+        }
+        return;
+    }
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_out = &out;
     if (m_dead || size <= 0) {
@@ -454,7 +472,12 @@ void CZavPersonality::OnFrame()
     }
     case kZavReset:
         ++m_resets;
-        Answer(command, {s.resetStatus});
+        Answer(command, {s.resetStatus}, [this] {
+            if (m_console) {
+                m_consoleResetsAtEntry = m_console->Resets();
+                m_inConsole = true;
+            }
+        });
         break;
     case kZavFlashSendFile:
     case kZavConfigSendFile: {

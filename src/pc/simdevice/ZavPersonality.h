@@ -4,9 +4,11 @@
 
 #include "Quillon/protocols/ZavMessage.h"
 #include "Quillon/protocols/Zmodem.h"
+#include "simdevice/BootloaderPersonality.h"
 #include "simdevice/DevicePersonality.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -77,8 +79,9 @@ struct ZavDeviceSettings
 // silent=<request>+... and refuse=<request>+..., with the request names auth, software, coding,
 // serial, local-id, reset, flash, config-receive, config-send (refuse takes the last three only);
 // product=<type> (bootstrap, application and coding type), bootstrap=<M.m.b>,
-// application=<M.m.b>, application-type=<type>, module=<type>@<M.m.b> or module=none,
-// coding=<system>.<a>.<b> (hexadecimal), serial=<16 hex digits>, bypass=<value>,
+// application=<M.m.b>, application-type=<type> (62: a reset puts the device into its bootloader
+// console, until the console's "reset" brings the application back), module=<type>@<M.m.b> or
+// module=none, coding=<system>.<a>.<b> (hexadecimal), serial=<16 hex digits>, bypass=<value>,
 // flash=ok|error|silent (programming succeeds, ends in the error stage, or reports nothing),
 // drop-at=<n> and cancel-at=<n> (dropAtByte, cancelAtByte), status-interval=<ms>. False for
 // anything it does not understand.
@@ -106,7 +109,8 @@ public:
     CZavPersonality(const CZavPersonality&) = delete;
     CZavPersonality& operator=(const CZavPersonality&) = delete;
 
-    int BaudRate() const override { return kBaudRate; }
+    // The console's rate while the device is in its bootloader.
+    int BaudRate() const override;
     void OnReceive(const BYTE* data, int size, IDeviceOutput& out) override;
 
     // Changes the settings while it runs.
@@ -120,6 +124,8 @@ public:
     // The files it received, by the name the sender gave, in full.
     std::optional<std::vector<BYTE>> ReceivedFile(const std::string& name) const;
     int Resets() const;
+    // The bootloader console of an application of software type 62, else null.
+    CBootloaderPersonality* Console() { return m_console.get(); }
     // It fell dead (dropAtByte).
     bool IsDead() const;
     // No transfer runs and nothing waits to be said.
@@ -192,6 +198,11 @@ private:
     std::condition_variable_any m_wake;
     bool m_stop = false;
     std::thread m_thread;
+
+    // From the answer to a reset until the console's own reset, the console has the line.
+    std::unique_ptr<CBootloaderPersonality> m_console;
+    std::atomic<bool> m_inConsole{false};
+    int m_consoleResetsAtEntry = 0;
 };
 
 // "zav" or "zav:<options>"; nullptr for options it cannot read.

@@ -20,6 +20,11 @@
 #define IDD_SUB_ZAV_FLASH_FAILED 148
 #define IDD_SUB_ZAV_FLASH_SUCCESS 149
 #define IDD_SUB_ZAV_FLASH_PARROT_SUCCESS 150
+// The legacy software-update pages.
+#define IDD_SUB_LEGACY_SELECT_FILE 136
+#define IDD_SUB_LEGACY_FLASHING 137
+#define IDD_SUB_LEGACY_WAIT_REBOOT 138
+#define IDD_SUB_LEGACY_FLASH_FAILED 140
 
 // Strings.
 #define IDS_ABOUTBOX 101
@@ -94,6 +99,12 @@
 
 // Controls of the PIN dialog.
 #define IDC_PIN_EDIT 1060
+
+// Controls of the legacy flashing page (1021 and 1023 are shared with the Zav flashing page).
+#define IDC_UPLOAD_STATUS 1020
+#define IDC_PROGRAMMING_STATUS 1021
+#define IDC_UPLOAD_PROGRESS 1022
+#define IDC_UPLOAD_AMOUNT 1024
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

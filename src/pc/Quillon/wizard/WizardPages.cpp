@@ -5,6 +5,10 @@
 #include "Quillon/wizard/WizardSubDialog.h"
 #include "Quillon/wizard/pages/legacy/SubLegacyConfigureDlg.h"
 #include "Quillon/wizard/pages/legacy/SubLegacyConnectedDlg.h"
+#include "Quillon/wizard/pages/legacy/SubLegacyFlashFailedDlg.h"
+#include "Quillon/wizard/pages/legacy/SubLegacyFlashingDlg.h"
+#include "Quillon/wizard/pages/legacy/SubLegacySelectFileDlg.h"
+#include "Quillon/wizard/pages/legacy/SubLegacyWaitRebootDlg.h"
 #include "Quillon/wizard/pages/start/SubIpodCableConnectingDlg.h"
 #include "Quillon/wizard/pages/start/SubIpodCableSelectDlg.h"
 #include "Quillon/wizard/pages/start/SubSelectInterfaceDlg.h"
@@ -26,11 +30,14 @@ const WizardPageEntry g_wizardPages[] = {
     {"CSubIpodCableConnectingDlg", "SubIpodCableConnectingDlg", 134,
      &CreatePage<CSubIpodCableConnectingDlg>},
     {"CSubLegacyConnectedDlg", "SubLegacyConnectedDlg", 135, &CreatePage<CSubLegacyConnectedDlg>},
-    {"CSubLegacySelectFileDlg", "SubLegacySelectFileDlg", 136, nullptr},
-    {"CSubLegacyFlashingDlg", "SubLegacyFlashingDlg", 137, nullptr},
-    {"CSubLegacyWaitRebootDlg", "SubLegacyWaitRebootDlg", 138, nullptr},
+    {"CSubLegacySelectFileDlg", "SubLegacySelectFileDlg", 136,
+     &CreatePage<CSubLegacySelectFileDlg>},
+    {"CSubLegacyFlashingDlg", "SubLegacyFlashingDlg", 137, &CreatePage<CSubLegacyFlashingDlg>},
+    {"CSubLegacyWaitRebootDlg", "SubLegacyWaitRebootDlg", 138,
+     &CreatePage<CSubLegacyWaitRebootDlg>},
     {"CSubLegacyConfigureDlg", "SubLegacyConfigureDlg", 139, &CreatePage<CSubLegacyConfigureDlg>},
-    {"CSubLegacyFlashFailedDlg", "SubLegacyFlashFailedDlg", 140, nullptr},
+    {"CSubLegacyFlashFailedDlg", "SubLegacyFlashFailedDlg", 140,
+     &CreatePage<CSubLegacyFlashFailedDlg>},
     {"CSubSdCardConfigDlg", "SubSdCardConfigDlg", 141, nullptr},
     {"CSubSdCardConfigure", "SubSdCardConfigure", 142, nullptr},
     {"CSubSdCardSavedDlg", "SubSdCardSavedDlg", 156, nullptr},

@@ -4,8 +4,9 @@
 #include "Quillon/res/resource.h"
 #include "Quillon/wizard/pages/PageControls.h"
 
-CResultPage::CResultPage(UINT templateId, const char* name, const wchar_t* html)
-    : CWizardSubDialog(templateId, name), m_html(html)
+CResultPage::CResultPage(UINT templateId, const char* name, const wchar_t* html,
+                         const char* nextPage)
+    : CWizardSubDialog(templateId, name), m_html(html), m_nextPage(nextPage)
 {}
 
 BOOL CResultPage::OnInitDialog()
@@ -30,5 +31,5 @@ void CResultPage::OnSetActive()
 
 void CResultPage::OnWizardNext()
 {
-    m_pController->ShowPageByName("SubSelectInterfaceDlg");
+    m_pController->ShowPageByName(m_nextPage);
 }

@@ -1,4 +1,4 @@
-// CResultPage: a page that ends an update with its text; Next leads back to the interface choice.
+// CResultPage: a page that ends an update with its text; Next leads to the page that starts anew.
 #pragma once
 
 #include "Quillon/wizard/WizardSubDialog.h"
@@ -7,13 +7,14 @@
 class CResultPage : public CWizardSubDialog
 {
 public:
-    // `html` is of static lifetime.
-    CResultPage(UINT templateId, const char* name, const wchar_t* html);
+    // `html` and `nextPage` are of static lifetime.
+    CResultPage(UINT templateId, const char* name, const wchar_t* html,
+                const char* nextPage = "SubSelectInterfaceDlg");
 
     // Back off, Next on.
     void OnSetActive() override;
     void OnKillActive() override {}
-    // The interface choice, which deletes the application's Zav driver.
+    // The next page: by default the interface choice, which deletes the application's Zav driver.
     void OnWizardNext() override;
 
     CXHTMLStatic m_pageText;
@@ -24,4 +25,5 @@ protected:
 
 private:
     const wchar_t* m_html;
+    const char* m_nextPage;
 };
