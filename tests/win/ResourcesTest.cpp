@@ -7,10 +7,7 @@
 #include <shellapi.h>
 
 #include <cstring>
-<<<<<<< HEAD
 #include <string>
-=======
->>>>>>> d2958a8
 #include <vector>
 
 #include "Quillon/res/resource.h"
