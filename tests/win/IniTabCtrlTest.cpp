@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Quillon/config/IniFile.h"
+#include "Quillon/config/win32/IniCheckBox.h"
 #include "Quillon/config/win32/IniLabel.h"
 #include "Quillon/config/win32/IniNumericUpDown.h"
 #include "Quillon/config/win32/IniTabCtrl.h"
@@ -616,10 +617,12 @@ TEST_F(IniTabCtrlTest, EverySavedFileLoadsBackIntoAnEqualFormWithoutForeignKeys)
         Rebuild(type.code);
         // Values other than the starting ones wherever a control takes them.
         for (auto& holder : Form().m_controls) {
-            holder.window->SetValue(L"T");
-            holder.window->SetValue(L"7");
-            holder.window->SetValue(L"folders");
-            holder.window->SetValue(L"5");
+            if (dynamic_cast<CIniCheckBox*>(holder.window) != nullptr) {
+                holder.window->SetValue(L"T");
+            } else {
+                holder.window->SetValue(L"folders");
+                holder.window->SetValue(L"5");
+            }
         }
         Vehicles().SetValue(L"bmw");
         Form().SendMessage(WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE), 0);
