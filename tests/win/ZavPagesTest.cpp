@@ -699,7 +699,7 @@ TEST_F(ZavUpdateRoadTest, AModuleUpdateCreepsAndEndsOnTheBluetoothModulePage)
             EXPECT_FALSE(page.m_moduleUpdate);
             Shot(c.shot);
             Click(IDC_NEXT_BUTTON);
-            EXPECT_TRUE(IsCurrent("SubZavFlashFailedDlg") || IsCurrent("SubZavFlashSuccessDlg"));
+            EXPECT_TRUE(IsCurrent("SubZavFlashSuccessDlg"));
             m_frame.reset();
             continue;
         }
