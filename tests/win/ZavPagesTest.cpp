@@ -497,6 +497,23 @@ TEST_F(ZavPagesTest, TheSelectFilePageChecksImagesAgainstTheDevice)
     EXPECT_TRUE(IsCurrent("SubZavConnectedDlg"));
 }
 
+TEST_F(ZavPagesTest, AnApplicationOfSoftwareType62IsResetForItsBootloaderConsole)
+{
+    CZavPersonality& device = Connect("product=20:application-type=62");
+    OpenFrame();
+    ToSelectFile();
+    ChooseFile(MakeImage("console.vup", 20, 3, 4, 6));
+    ClickOnPage(IDC_OPEN_BUTTON);
+    const DWORD start = GetTickCount();
+    Click(IDC_NEXT_BUTTON);
+    EXPECT_GE(GetTickCount() - start, 6000u);
+    EXPECT_TRUE(IsCurrent("SubLegacyFlashingDlg"));
+    EXPECT_EQ(device.Resets(), 1);
+    EXPECT_EQ(theApp.m_pZavDriver, nullptr);
+    EXPECT_EQ(theApp.m_pLink, m_link.get());
+    EXPECT_EQ(m_link->m_pUser, nullptr);
+}
+
 class ZavUpdateRoadTest : public ZavPagesTest
 {
 protected:
@@ -682,7 +699,7 @@ TEST_F(ZavUpdateRoadTest, AModuleUpdateCreepsAndEndsOnTheBluetoothModulePage)
             EXPECT_FALSE(page.m_moduleUpdate);
             Shot(c.shot);
             Click(IDC_NEXT_BUTTON);
-            EXPECT_TRUE(IsCurrent("SubZavFlashFailedDlg") || IsCurrent("SubZavFlashSuccessDlg"));
+            EXPECT_TRUE(IsCurrent("SubZavFlashSuccessDlg"));
             m_frame.reset();
             continue;
         }
