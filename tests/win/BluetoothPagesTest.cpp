@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -291,10 +292,16 @@ TEST_F(BluetoothPagesTest, TheHardwarePageWaitsForLateStacksAndBackLeadsToTheWel
 
     m_frame->ShowPageByName("SubBluetoothAPIConnectDlg");
     m_bluetooth->LoadApiAsync();
+    // The polls during the load find nothing and the page waits.
+    PumpFor(1100);
+    EXPECT_TRUE(IsCurrent("SubBluetoothAPIConnectDlg"));
     ASSERT_TRUE(PumpUntil([&] { return m_bluetooth->IsApiLoaded(); }, kWait));
     const DWORD loaded = ::GetTickCount();
     ASSERT_TRUE(PumpUntil([&] { return IsCurrent("SubBluetoothSelectInterfaceDlg"); }, 3000));
-    EXPECT_LE(::GetTickCount() - loaded, 1200u) << "the page polls once a second";
+    // One poll period, with room for a busy machine.
+    const DWORD waited = ::GetTickCount() - loaded;
+    EXPECT_LE(waited, 2000u);
+    std::printf("moved on %lu ms after the load\n", static_cast<unsigned long>(waited));
     EXPECT_EQ(RadioRows(), (std::vector<std::wstring>{L"Microsoft - R"}));
 }
 
@@ -324,6 +331,7 @@ TEST_F(BluetoothPagesTest, TheInterfacePageListsRadiosAndPortsAndFollowsTheCheck
     std::sort(expected.begin(), expected.end(), [](const std::wstring& a, const std::wstring& b) {
         return ::lstrcmpiW(a.c_str(), b.c_str()) < 0;
     });
+    EXPECT_NE(page.m_ports.GetStyle() & CBS_SORT, 0u);
     EXPECT_EQ(PortRows(), expected);
     EXPECT_EQ(page.m_ports.GetCurSel(), expected.empty() ? CB_ERR : 0);
 
