@@ -112,6 +112,7 @@ TEST_F(LegacyPersonalityLineTest, AResetSilencesItForItsTimeAndTheSwitchIsAcknow
 {
     LegacyDeviceSettings s;
     s.resetMs = 300;
+    s.software = {3, 1, 9};
     s.onSwitch = LegacyDeviceSettings::OnSwitch::StayLegacy;
     Start(s);
     m_link.SetBaudRate(19200);
@@ -129,6 +130,39 @@ TEST_F(LegacyPersonalityLineTest, AResetSilencesItForItsTimeAndTheSwitchIsAcknow
     EXPECT_EQ(Replies(), (std::vector<Bytes>{{0x00}, {0x03, 0x01, 0x00}}));
     EXPECT_FALSE(Device().HasSwitched());
     EXPECT_EQ(Device().BaudRate(), 19200);
+}
+
+TEST_F(LegacyPersonalityLineTest, ResetsOnlyOnTheRequestItsSoftwareExpectsAndReportsItsState)
+{
+    struct Case
+    {
+        LegacyVersion software;
+        CIpodPacket* (*reset)(CIpodPacket*);
+        int resets;
+    };
+    const Case cases[] = {
+        {{3, 1, 9}, LegacyResetRequest, 1}, {{3, 1, 9}, ResetRequest, 0},
+        {{3, 2, 0}, ResetRequest, 1},       {{3, 2, 0}, LegacyResetRequest, 0},
+        {{4, 0, 0}, ResetRequest, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.software.major) << "." << int(c.software.minor)
+                                        << "." << int(c.software.build));
+        LegacyDeviceSettings s;
+        s.software = c.software;
+        s.resetMs = 0;
+        Start(s);
+        m_link.SetBaudRate(19200);
+        Write(c.reset);
+        Write(ReadVehicleSettingsRequest);
+        ASSERT_TRUE(Heard(2));
+        EXPECT_EQ(Device().Resets(), c.resets);
+        const std::string report = Device().Report();
+        EXPECT_NE(report.find(";resets=" + std::to_string(c.resets) + ";"), std::string::npos)
+            << report;
+        EXPECT_NE(report.find(";read-vehicle=1;"), std::string::npos) << report;
+        m_device.reset();
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -138,6 +139,12 @@ bool ParseOption(std::string_view option, LegacyDeviceSettings& s)
 }
 
 } // namespace
+
+bool NewResetSupported(const LegacyVersion& software)
+{
+    return std::make_tuple(software.major, software.minor, software.build) >=
+           std::make_tuple(BYTE{3}, BYTE{2}, BYTE{0});
+}
 
 bool ParseLegacyOptions(std::string_view options, LegacyDeviceSettings& settings)
 {
@@ -295,6 +302,10 @@ bool CLegacyPersonality::OnFrame(IDeviceOutput& out)
         break;
     case LegacyRequest::LegacyReset:
     case LegacyRequest::Reset:
+        // Software before 3.2.0 knows only the old request, later software only the new one.
+        if ((request == LegacyRequest::Reset) != NewResetSupported(s.software)) {
+            break;
+        }
         // A reset is not answered: the device goes away and comes back.
         ++m_resets;
         m_awakeAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.resetMs);
@@ -348,6 +359,23 @@ LegacyDeviceSettings CLegacyPersonality::Current() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_settings;
+}
+
+std::string CLegacyPersonality::Report() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::string text = "vehicle=" + std::to_string(m_settings.vehicle) +
+                       ";browse=" + std::to_string(m_settings.browse) +
+                       ";ipod=" + std::to_string(m_settings.ipodEnabled) +
+                       ";resets=" + std::to_string(m_resets);
+    for (const RequestName& entry : kRequestNames) {
+        size_t count = 0;
+        for (const HeardFrame& frame : m_heard) {
+            count += frame.request == entry.request ? 1 : 0;
+        }
+        text += ";" + std::string(entry.name) + "=" + std::to_string(count);
+    }
+    return text;
 }
 
 int CLegacyPersonality::Resets() const

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +68,9 @@ struct LegacyDeviceSettings
     BootloaderSettings console;
 };
 
+// Software 3.2.0 or later resets on ResetRequest; earlier software on LegacyResetRequest.
+bool NewResetSupported(const LegacyVersion& software);
+
 // Parses the options after "legacy" in a personality name: ":"-separated `key=value` pairs
 // (software=3.1.9, bootloader=, module= versions; vehicle=, browse=, setting=, ipod= bytes;
 // reset-ms=<ms>; switch=zav|stay; silent=<request>+<request>..., with the request names
@@ -100,7 +104,11 @@ public:
     // The values now, writes included.
     LegacyDeviceSettings Current() const;
     bool HasSwitched() const { return m_zavView.load() != nullptr; }
+    // Resets it went through: only on the reset request its software expects.
     int Resets() const;
+    // "vehicle=<v>;browse=<b>;ipod=<i>;resets=<n>", then "<request>=<times heard>" for every
+    // request name of ParseLegacyOptions, in that order.
+    std::string Report() const;
     // The Zav device it became; null before the switch.
     IDevicePersonality* Zav() const { return m_zavView.load(); }
     // Has the line from the console's wake sequence until its "reset".

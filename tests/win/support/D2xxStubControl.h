@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 class CStubControl
 {
 public:
@@ -16,17 +18,39 @@ public:
                 reinterpret_cast<void (*)()>(GetProcAddress(module, "D2xxStub_Configure")));
             m_callCount = reinterpret_cast<CallCountFn>(
                 reinterpret_cast<void (*)()>(GetProcAddress(module, "D2xxStub_CallCount")));
+            m_pull = reinterpret_cast<PullFn>(
+                reinterpret_cast<void (*)()>(GetProcAddress(module, "D2xxStub_Pull")));
+            m_report = reinterpret_cast<ReportFn>(
+                reinterpret_cast<void (*)()>(GetProcAddress(module, "D2xxStub_DeviceReport")));
         }
     }
-    bool Ready() const { return m_configure != nullptr && m_callCount != nullptr; }
+    bool Ready() const
+    {
+        return m_configure != nullptr && m_callCount != nullptr && m_pull != nullptr &&
+               m_report != nullptr;
+    }
     // Replaces the virtual cables (the settings format of the stand-in); false when refused.
     bool Configure(const char* settings) { return m_configure(settings) != 0; }
     // How often `entryPoint` has been called since the DLL loaded.
     unsigned Calls(const char* entryPoint) { return m_callCount(entryPoint); }
+    // Pulls open cable `index` out; false when it is not open.
+    bool Pull(int index) { return m_pull(index) != 0; }
+    // The legacy device's report on open cable `index` ("vehicle=20;browse=1;..."), empty when
+    // there is none.
+    std::string DeviceReport(int index)
+    {
+        char buffer[512] = {};
+        m_report(index, buffer, sizeof buffer);
+        return buffer;
+    }
 
 private:
     typedef int(WINAPI* ConfigureFn)(const char*);
     typedef unsigned(WINAPI* CallCountFn)(const char*);
+    typedef int(WINAPI* PullFn)(int);
+    typedef int(WINAPI* ReportFn)(int, char*, int);
     ConfigureFn m_configure = nullptr;
     CallCountFn m_callCount = nullptr;
+    PullFn m_pull = nullptr;
+    ReportFn m_report = nullptr;
 };

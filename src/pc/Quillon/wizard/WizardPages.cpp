@@ -7,6 +7,8 @@
 #include "Quillon/wizard/pages/bluetooth/SubBluetoothDisconnectedDlg.h"
 #include "Quillon/wizard/pages/bluetooth/SubBluetoothSelectDeviceDlg.h"
 #include "Quillon/wizard/pages/bluetooth/SubBluetoothSelectInterfaceDlg.h"
+#include "Quillon/wizard/pages/legacy/SubLegacyConfigureDlg.h"
+#include "Quillon/wizard/pages/legacy/SubLegacyConnectedDlg.h"
 #include "Quillon/wizard/pages/start/SubIpodCableConnectingDlg.h"
 #include "Quillon/wizard/pages/start/SubIpodCableSelectDlg.h"
 #include "Quillon/wizard/pages/start/SubSelectInterfaceDlg.h"
@@ -20,11 +22,11 @@ const WizardPageEntry g_wizardPages[] = {
     {"SubIpodCableSelectDlg", "SubIpodCableSelectDlg", 133, &CreatePage<SubIpodCableSelectDlg>},
     {"CSubIpodCableConnectingDlg", "SubIpodCableConnectingDlg", 134,
      &CreatePage<CSubIpodCableConnectingDlg>},
-    {"CSubLegacyConnectedDlg", "SubLegacyConnectedDlg", 135, nullptr},
+    {"CSubLegacyConnectedDlg", "SubLegacyConnectedDlg", 135, &CreatePage<CSubLegacyConnectedDlg>},
     {"CSubLegacySelectFileDlg", "SubLegacySelectFileDlg", 136, nullptr},
     {"CSubLegacyFlashingDlg", "SubLegacyFlashingDlg", 137, nullptr},
     {"CSubLegacyWaitRebootDlg", "SubLegacyWaitRebootDlg", 138, nullptr},
-    {"CSubLegacyConfigureDlg", "SubLegacyConfigureDlg", 139, nullptr},
+    {"CSubLegacyConfigureDlg", "SubLegacyConfigureDlg", 139, &CreatePage<CSubLegacyConfigureDlg>},
     {"CSubLegacyFlashFailedDlg", "SubLegacyFlashFailedDlg", 140, nullptr},
     {"CSubSdCardConfigDlg", "SubSdCardConfigDlg", 141, nullptr},
     {"CSubSdCardConfigure", "SubSdCardConfigure", 142, nullptr},

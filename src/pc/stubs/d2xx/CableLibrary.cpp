@@ -191,6 +191,17 @@ FT_STATUS CCableLibrary::Close(FT_HANDLE handle)
     return FT_OK;
 }
 
+std::shared_ptr<CVirtualCable> CCableLibrary::FindOpen(int index)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& [handle, cable] : m_open) {
+        if (cable->Index() == index && !cable->Closed()) {
+            return cable;
+        }
+    }
+    return nullptr;
+}
+
 std::shared_ptr<CVirtualCable> CCableLibrary::Find(FT_HANDLE handle)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -42,6 +42,8 @@ public:
     FT_STATUS Close(FT_HANDLE handle);
     // The open cable behind `handle`; nullptr for a handle that is not (or no longer) open.
     std::shared_ptr<CVirtualCable> Find(FT_HANDLE handle);
+    // The open cable of list index `index`; nullptr when that cable is not open.
+    std::shared_ptr<CVirtualCable> FindOpen(int index);
 
 private:
     CCableLibrary() = default;

@@ -1,9 +1,10 @@
-// The entry points of the stand-in ftd2xx.dll, over virtual cables, plus two of its own for tests.
+// The entry points of the stand-in ftd2xx.dll, over virtual cables, plus some of its own for tests.
 #include "Quillon/link/win32/D2xx.h"
 #include "stubs/d2xx/CableLibrary.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 
@@ -166,6 +167,31 @@ D2XX_EXPORT int WINAPI D2xxStub_Configure(const char* settings)
 D2XX_EXPORT unsigned WINAPI D2xxStub_CallCount(const char* entryPoint)
 {
     return entryPoint != nullptr ? Library().CallCount(entryPoint) : 0;
+}
+
+// Pull: cable `index`, when open, is pulled out; 1 when it was open. DeviceReport: the report
+// of the legacy device on open cable `index` into `buffer` (NUL-ended, cut to `size`); returns the
+// report's full length, 0 when there is none.
+D2XX_EXPORT int WINAPI D2xxStub_Pull(int index)
+{
+    std::shared_ptr<CVirtualCable> cable = Library().FindOpen(index);
+    if (!cable) {
+        return 0;
+    }
+    cable->Pull();
+    return 1;
+}
+
+D2XX_EXPORT int WINAPI D2xxStub_DeviceReport(int index, char* buffer, int size)
+{
+    std::shared_ptr<CVirtualCable> cable = Library().FindOpen(index);
+    const std::string report = cable ? cable->DeviceReport() : std::string();
+    if (buffer != nullptr && size > 0) {
+        const size_t n = std::min(report.size(), static_cast<size_t>(size - 1));
+        report.copy(buffer, n);
+        buffer[n] = '\0';
+    }
+    return static_cast<int>(report.size());
 }
 
 // The exports must keep the signatures the program resolves them as.

@@ -2,6 +2,7 @@
 #include "stubs/d2xx/VirtualCable.h"
 
 #include "simdevice/DevicePersonality.h"
+#include "simdevice/LegacyPersonality.h"
 #include "simdevice/Personalities.h"
 
 #include <algorithm>
@@ -29,6 +30,13 @@ void CVirtualCable::Close()
     m_closed = true;
     m_link.m_pUser = nullptr; // waits for a notification under way: no event is set after this
     m_link.Cut();
+}
+
+std::string CVirtualCable::DeviceReport() const
+{
+    const auto* legacy =
+        m_device ? dynamic_cast<const CLegacyPersonality*>(&m_device->Personality()) : nullptr;
+    return legacy != nullptr ? legacy->Report() : std::string();
 }
 
 FT_STATUS CVirtualCable::Check() const

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 // Every call is thread-safe; a blocking read does not hold up the other calls. Close (or the
 // destructor) pulls the cable, which releases a read under way.
@@ -38,6 +39,11 @@ public:
     FT_STATUS Check() const;
     // Stops notifying and pulls the cable; the handle is gone.
     void Close();
+    // Pulls the cable out now: the device hears and answers nothing more.
+    void Pull() { m_link.Cut(); }
+    // A legacy device's settings and what it heard (CLegacyPersonality::Report); empty for any
+    // other device.
+    std::string DeviceReport() const;
     // Close has run (a pulled cable is not closed).
     bool Closed() const { return m_closed.load(); }
 
