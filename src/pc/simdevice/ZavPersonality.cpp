@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -81,6 +82,148 @@ bool ParseRequests(std::string_view text, Take take)
     return true;
 }
 
+bool ParseNumber(std::string_view text, long long max, long long& value)
+{
+    return settingstext::ParseCount(text, value) && value <= max;
+}
+
+// "major.minor.build", each 0 to 255.
+bool ParseVersion(std::string_view text, ZavVersionRecord& record)
+{
+    const std::vector<std::string_view> parts = settingstext::Split(text, ".");
+    long long v[3] = {};
+    if (parts.size() != 3) {
+        return false;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        if (!ParseNumber(parts[i], 255, v[i])) {
+            return false;
+        }
+    }
+    record.major = static_cast<BYTE>(v[0]);
+    record.minor = static_cast<BYTE>(v[1]);
+    record.build = static_cast<BYTE>(v[2]);
+    return true;
+}
+
+bool ParseHex(std::string_view text, unsigned long long max, unsigned long long& value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size() &&
+           value <= max;
+}
+
+// The device's own records and identity: product=, bootstrap=, application=, module=,
+// coding=, serial=, bypass=, flash=, drop-at=, cancel-at=, status-interval=.
+bool ParseDeviceOption(std::string_view key, std::string_view value, ZavDeviceSettings& s)
+{
+    long long number = 0;
+    if (key == "product") {
+        if (!ParseNumber(value, 0xFFFF, number)) {
+            return false;
+        }
+        s.bootstrap.type = static_cast<WORD>(number);
+        s.software.at(0).type = static_cast<WORD>(number);
+        s.codingType = static_cast<WORD>(number);
+        return true;
+    }
+    if (key == "bootstrap") {
+        return ParseVersion(value, s.bootstrap);
+    }
+    if (key == "application") {
+        return ParseVersion(value, s.software.at(0));
+    }
+    if (key == "application-type") {
+        if (!ParseNumber(value, 0xFFFF, number)) {
+            return false;
+        }
+        s.software.at(0).type = static_cast<WORD>(number);
+        return true;
+    }
+    if (key == "module") {
+        // "none", or "<type>@major.minor.build".
+        s.software.resize(1);
+        if (value == "none") {
+            return true;
+        }
+        const size_t at = value.find('@');
+        ZavVersionRecord module;
+        if (at == std::string_view::npos || !ParseNumber(value.substr(0, at), 0xFFFF, number) ||
+            !ParseVersion(value.substr(at + 1), module)) {
+            return false;
+        }
+        module.type = static_cast<WORD>(number);
+        s.software.push_back(module);
+        return true;
+    }
+    if (key == "coding") {
+        // "system.a.b" in hexadecimal.
+        const std::vector<std::string_view> parts = settingstext::Split(value, ".");
+        unsigned long long v[3] = {};
+        const unsigned long long max[3] = {0xFFFF, 0xFF, 0xFFFF};
+        if (parts.size() != 3) {
+            return false;
+        }
+        for (size_t i = 0; i < 3; ++i) {
+            if (!ParseHex(parts[i], max[i], v[i])) {
+                return false;
+            }
+        }
+        s.codingSystem = static_cast<WORD>(v[0]);
+        s.codingA = static_cast<BYTE>(v[1]);
+        s.codingB = static_cast<WORD>(v[2]);
+        return true;
+    }
+    if (key == "serial") {
+        if (value.size() != 16) {
+            return false;
+        }
+        for (size_t i = 0; i < 8; ++i) {
+            unsigned long long byte = 0;
+            if (!ParseHex(value.substr(2 * i, 2), 0xFF, byte)) {
+                return false;
+            }
+            s.serial[i] = static_cast<BYTE>(byte);
+        }
+        return true;
+    }
+    if (key == "bypass") {
+        if (!ParseNumber(value, 0xFFFFFFFF, number)) {
+            return false;
+        }
+        s.bypass = static_cast<DWORD>(number);
+        return true;
+    }
+    if (key == "flash") {
+        if (value == "ok") {
+            s.flashFails = false;
+            s.flashSilent = false;
+        } else if (value == "error") {
+            s.flashFails = true;
+        } else if (value == "silent") {
+            s.flashSilent = true;
+        } else {
+            return false;
+        }
+        return true;
+    }
+    if (key == "drop-at" || key == "cancel-at") {
+        if (!ParseNumber(value, 1LL << 40, number)) {
+            return false;
+        }
+        (key == "drop-at" ? s.dropAtByte : s.cancelAtByte) = number;
+        return true;
+    }
+    if (key == "status-interval") {
+        if (!ParseNumber(value, 60000, number)) {
+            return false;
+        }
+        s.statusIntervalMs = static_cast<int>(number);
+        return true;
+    }
+    return false;
+}
+
 bool ParseOption(std::string_view option, ZavDeviceSettings& s)
 {
     const size_t eq = option.find('=');
@@ -112,7 +255,7 @@ bool ParseOption(std::string_view option, ZavDeviceSettings& s)
             }
         });
     }
-    return false;
+    return ParseDeviceOption(key, value, s);
 }
 
 void Put16(std::vector<BYTE>& out, WORD v)
@@ -275,13 +418,19 @@ void CZavPersonality::OnFrame()
         Put16(payload, s.authValue);
         Answer(command, payload);
         break;
-    case kZavSoftwareVersion:
+    case kZavSoftwareVersion: {
         PutRecord(payload, s.bootstrap);
         for (const ZavVersionRecord& record : s.software) {
             PutRecord(payload, record);
         }
+        // The program counts twelve bytes for a record of type 20 and reads on behind it: such a
+        // device sends six more bytes at the end for each.
+        const size_t wide = std::count_if(s.software.begin(), s.software.end(),
+                                          [](const ZavVersionRecord& r) { return r.type == 20; }) +
+                            (s.bootstrap.type == 20 ? 1 : 0);
+        payload.resize(payload.size() + 6 * wide, 0);
         Answer(command, payload);
-        break;
+    } break;
     case kZavCodingVersion:
         Put16(payload, s.codingType);
         Put16(payload, s.codingSystem);
@@ -533,6 +682,9 @@ void CZavPersonality::OnFileReceived()
 
 void CZavPersonality::StartProgramming(const std::vector<BYTE>& image)
 {
+    if (m_settings.flashSilent) {
+        return;
+    }
     UpdateImage header;
     const bool readable = UpdateImageOpenMemory(&header, image.data(), image.size()) >= 0;
     const WORD product = readable ? header.productType : 0;

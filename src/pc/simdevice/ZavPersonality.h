@@ -61,6 +61,8 @@ struct ZavDeviceSettings
     int statusIntervalMs = 5;
     // Programming of a readable image ends in an error instead of success.
     bool flashFails = false;
+    // A received image gets no programming reports at all: the device falls silent.
+    bool flashSilent = false;
     // Faults counted over the bytes of one transfer, both directions, from its acceptance: at
     // byte N the device falls dead (hears and says nothing more, as a pulled cable), or cancels
     // the transfer and goes back to frames. -1: never.
@@ -73,8 +75,13 @@ struct ZavDeviceSettings
 
 // Parses the options after "zav" in a personality name: ":"-separated `key=value` pairs,
 // silent=<request>+... and refuse=<request>+..., with the request names auth, software, coding,
-// serial, local-id, reset, flash, config-receive, config-send (refuse takes the last three only).
-// False for anything it does not understand.
+// serial, local-id, reset, flash, config-receive, config-send (refuse takes the last three only);
+// product=<type> (bootstrap, application and coding type), bootstrap=<M.m.b>,
+// application=<M.m.b>, application-type=<type>, module=<type>@<M.m.b> or module=none,
+// coding=<system>.<a>.<b> (hexadecimal), serial=<16 hex digits>, bypass=<value>,
+// flash=ok|error|silent (programming succeeds, ends in the error stage, or reports nothing),
+// drop-at=<n> and cancel-at=<n> (dropAtByte, cancelAtByte), status-interval=<ms>. False for
+// anything it does not understand.
 bool ParseZavOptions(std::string_view options, ZavDeviceSettings& settings);
 
 // Answers arrive through the output the device last heard on; the device keeps a thread of its own

@@ -14,3 +14,17 @@ bool IsNewerVersion(const VersionRecord& a, const VersionRecord& b)
     }
     return b.build < a.build;
 }
+
+bool IsOlderVersion(const VersionRecord& a, const VersionRecord& b)
+{
+    if (a.productType != b.productType || a.reserved != b.reserved) {
+        return false;
+    }
+    if (a.major != b.major) {
+        return a.major < b.major;
+    }
+    if (a.minor != b.minor) {
+        return a.minor < b.minor;
+    }
+    return a.build < b.build;
+}

@@ -127,7 +127,7 @@ CWnd* CMyTabCtrl::AddWindow(CWnd* window, int tab, UINT flags, int yOffset)
     window->MoveWindow(point.x, point.y, width, height, false);
     window->ShowWindow(tab == 0 ? SW_SHOW : SW_HIDE);
     SetLast(point.x, point.y, point.x + width, point.y + height);
-    m_windows.push_back(HostedWindow{window, tab, FALSE});
+    m_windows.push_back(HostedWindow<CWnd>{window, tab, FALSE});
     return window;
 }
 
@@ -167,7 +167,7 @@ CButton* CMyTabCtrl::AddRadioButton(UINT flags, const wchar_t* caption, UINT id)
     button->ShowWindow(SW_HIDE);
     button->SetCheck(BST_UNCHECKED);
     SetLast(rect.left, rect.top, rect.right, rect.bottom);
-    m_windows.push_back(HostedWindow{button, 1, TRUE});
+    m_windows.push_back(HostedWindow<CWnd>{button, 1, TRUE});
     return button;
 }
 
@@ -181,7 +181,7 @@ CButton* CMyTabCtrl::AddGroupBox(UINT flags, const wchar_t* caption, UINT id, in
     box->SetFont(GetFont());
     box->ShowWindow(SW_HIDE);
     SetLast(rect.left, rect.top, rect.right, rect.bottom);
-    m_windows.push_back(HostedWindow{box, 1, FALSE});
+    m_windows.push_back(HostedWindow<CWnd>{box, 1, FALSE});
     return box;
 }
 
@@ -202,7 +202,7 @@ CStatic* CMyTabCtrl::AddVehicleMakeLabel()
     label->SetFont(GetFont());
     label->ShowWindow(SW_SHOW);
     SetLast(rect.left, rect.top, rect.right, rect.bottom);
-    m_windows.push_back(HostedWindow{label, 0, FALSE});
+    m_windows.push_back(HostedWindow<CWnd>{label, 0, FALSE});
     return label;
 }
 
@@ -217,12 +217,12 @@ void CMyTabCtrl::SelectTab(int index)
     if (GetCurFocus() != index) {
         SetCurSel(index);
     }
-    for (const HostedWindow& hosted : m_windows) {
+    for (const HostedWindow<CWnd>& hosted : m_windows) {
         if (hosted.tab == old) {
             hosted.window->ShowWindow(SW_HIDE);
         }
     }
-    for (const HostedWindow& hosted : m_windows) {
+    for (const HostedWindow<CWnd>& hosted : m_windows) {
         if (hosted.tab == index) {
             hosted.window->ShowWindow(SW_SHOW);
         }
@@ -316,7 +316,7 @@ LRESULT CMyTabCtrl::OnStepFocus(WPARAM wParam, LPARAM)
     i = std::max(i, 0);
     // Disabled windows cannot take the focus, so the search passes over them.
     for (; forward ? i < count : i >= 0; i += forward ? 1 : -1) {
-        const HostedWindow& hosted = m_windows[static_cast<size_t>(i)];
+        const HostedWindow<CWnd>& hosted = m_windows[static_cast<size_t>(i)];
         if (hosted.tab == current && hosted.focusable && hosted.window->IsWindowEnabled()) {
             hosted.window->SetFocus();
             m_focusIndex = i;
@@ -354,7 +354,7 @@ void CMyTabCtrl::OnDestroy()
 
 void CMyTabCtrl::DeleteWindows()
 {
-    for (HostedWindow& hosted : m_windows) {
+    for (HostedWindow<CWnd>& hosted : m_windows) {
         hosted.window->DestroyWindow();
         delete hosted.window;
     }

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "Quillon/wizard/HostedWindow.h"
+#include "Quillon/config/HostedWindow.h"
 #include "framework/ui/TabCtrl.h"
 
 class CButton;
@@ -64,7 +64,7 @@ public:
 
     HBRUSH m_hBackgroundBrush = nullptr; // owned; the themed tab body's colour, null unthemed
     BOOL m_bThemed = FALSE;
-    std::vector<HostedWindow> m_windows; // in the order they were added
+    std::vector<HostedWindow<CWnd>> m_windows; // in the order they were added
     // The window placed last, in client coordinates.
     int m_lastBottom = 0;
     int m_lastRight = 0;

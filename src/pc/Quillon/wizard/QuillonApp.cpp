@@ -68,5 +68,8 @@ CZavDriver* CQuillonApp::GetZavDriver()
 
 void CQuillonApp::PlayWaveResource(int id)
 {
+    if (m_onPlayWave != nullptr) {
+        m_onPlayWave(id);
+    }
     ::PlaySoundW(MAKEINTRESOURCEW(id), AfxGetInstanceHandle(), SND_RESOURCE | SND_ASYNC);
 }

@@ -30,6 +30,8 @@ public:
 
     // Plays WAVE resource `id` of the program asynchronously; the result is ignored.
     void PlayWaveResource(int id);
+    // Told of each sound before it plays, when set: the windowed tests listen here.
+    void (*m_onPlayWave)(int id) = nullptr;
 
     // The command map: the help command (ID_HELP) goes to the framework's help handler; nothing
     // else is handled.

@@ -13,6 +13,13 @@
 #include "Quillon/wizard/pages/start/SubIpodCableSelectDlg.h"
 #include "Quillon/wizard/pages/start/SubSelectInterfaceDlg.h"
 #include "Quillon/wizard/pages/start/SubWelcomeDlg.h"
+#include "Quillon/wizard/pages/zav/SubZavConnectedDlg.h"
+#include "Quillon/wizard/pages/zav/SubZavConnectingDlg.h"
+#include "Quillon/wizard/pages/zav/SubZavFlashFailedDlg.h"
+#include "Quillon/wizard/pages/zav/SubZavFlashParrotSuccessDlg.h"
+#include "Quillon/wizard/pages/zav/SubZavFlashSuccessDlg.h"
+#include "Quillon/wizard/pages/zav/SubZavFlashingDlg.h"
+#include "Quillon/wizard/pages/zav/SubZavSelectFileDlg.h"
 
 namespace {
 
@@ -31,13 +38,14 @@ const WizardPageEntry g_wizardPages[] = {
     {"CSubSdCardConfigDlg", "SubSdCardConfigDlg", 141, nullptr},
     {"CSubSdCardConfigure", "SubSdCardConfigure", 142, nullptr},
     {"CSubSdCardSavedDlg", "SubSdCardSavedDlg", 156, nullptr},
-    {"CSubZavConnectingDlg", "SubZavConnectingDlg", 144, nullptr},
-    {"CSubZavConnectedDlg", "SubZavConnectedDlg", 145, nullptr},
-    {"CSubZavSelectFileDlg", "SubZavSelectFileDlg", 146, nullptr},
-    {"CSubZavFlashingDlg", "SubZavFlashingDlg", 147, nullptr},
-    {"CSubZavFlashFailedDlg", "SubZavFlashFailedDlg", 148, nullptr},
-    {"CSubZavFlashSuccessDlg", "SubZavFlashSuccessDlg", 149, nullptr},
-    {"CSubZavFlashParrotSuccessDlg", "SubZavFlashParrotSuccessDlg", 150, nullptr},
+    {"CSubZavConnectingDlg", "SubZavConnectingDlg", 144, &CreatePage<CSubZavConnectingDlg>},
+    {"CSubZavConnectedDlg", "SubZavConnectedDlg", 145, &CreatePage<CSubZavConnectedDlg>},
+    {"CSubZavSelectFileDlg", "SubZavSelectFileDlg", 146, &CreatePage<CSubZavSelectFileDlg>},
+    {"CSubZavFlashingDlg", "SubZavFlashingDlg", 147, &CreatePage<CSubZavFlashingDlg>},
+    {"CSubZavFlashFailedDlg", "SubZavFlashFailedDlg", 148, &CreatePage<CSubZavFlashFailedDlg>},
+    {"CSubZavFlashSuccessDlg", "SubZavFlashSuccessDlg", 149, &CreatePage<CSubZavFlashSuccessDlg>},
+    {"CSubZavFlashParrotSuccessDlg", "SubZavFlashParrotSuccessDlg", 150,
+     &CreatePage<CSubZavFlashParrotSuccessDlg>},
     {"CSubZavConfigureDlg", "SubZavConfigureDlg", 152, nullptr},
     {"CSubBluetoothAPIConnectDlg", "SubBluetoothAPIConnectDlg", 155,
      &CreatePage<CSubBluetoothAPIConnectDlg>},

@@ -42,6 +42,9 @@ bool ParseFault(std::string_view fault, CableSetting& cable)
     if (key == "pull-after") {
         return ParseCount(value, cable.pullAfter);
     }
+    if (key == "paced") {
+        return ParseCount(value, cable.pacedLatency);
+    }
     if (key == "status-delay") {
         return ParseCount(value, cable.statusDelay);
     }

@@ -17,7 +17,9 @@
 //           fail=<entry point> (that call fails on this cable), write-limit=<n> (each FT_Write
 //           takes at most n bytes), pull-after=<n> (the cable is pulled once n bytes went out),
 //           modem-events (every received-character event carries the modem-status bit too),
-//           status-delay=<ms> (each FT_GetStatus takes that long before it answers).
+//           status-delay=<ms> (each FT_GetStatus takes that long before it answers),
+//           paced=<ms> (the line carries ten bits a byte at the baud rate set, each byte arriving
+//           that many milliseconds after its last bit).
 struct CableSetting
 {
     std::string description;
@@ -30,7 +32,8 @@ struct CableSetting
     long long writeLimit = -1; // no limit
     long long pullAfter = -1;  // never pulled
     bool modemEvents = false;
-    long long statusDelay = 0; // milliseconds
+    long long statusDelay = 0;   // milliseconds
+    long long pacedLatency = -1; // milliseconds; -1: bytes arrive at once
 
     bool Fails(std::string_view entryPoint) const;
 };

@@ -13,6 +13,9 @@ CVirtualCable::CVirtualCable(int index, const CableSetting& setting)
 {
     // The library's default: reads wait until the buffer is full.
     m_link.SetReadTimeout(-1);
+    if (m_setting.pacedLatency >= 0) {
+        m_link.SetPacing(true, static_cast<int>(m_setting.pacedLatency));
+    }
     if (std::unique_ptr<IDevicePersonality> personality = MakePersonality(m_setting.device)) {
         m_device = std::make_unique<CVirtualDevice>(m_link, std::move(personality));
     }

@@ -1,0 +1,245 @@
+// CSubZavSelectFileDlg: the update image's header against the device's product and versions.
+#include "Quillon/wizard/pages/zav/SubZavSelectFileDlg.h"
+
+#include "Quillon/protocols/UpdateImage.h"
+#include "Quillon/protocols/ZavDriver.h"
+#include "Quillon/res/resource.h"
+#include "Quillon/wizard/ProductTypes.h"
+#include "Quillon/wizard/QuillonApp.h"
+#include "framework/core/Thread.h"
+#include "framework/ui/FileDialog.h"
+#include "framework/ui/WinApp.h"
+
+#include <vector>
+
+namespace {
+
+constexpr UINT_PTR kKeepAliveTimer = 1;
+constexpr UINT kKeepAliveMs = 2000;
+constexpr int kFileNameChars = 2048;
+// An application of this software type is updated through its bootloader console.
+constexpr WORD kBootloaderConsoleType = 62;
+
+const wchar_t kNewerWarning[] = L"Current version of software is newer than the one selected";
+const wchar_t kModuleMismatch[] = L"Selected Bluetooth Software not compatible with device!";
+
+bool IsModuleFirmware(WORD type)
+{
+    return type >= 4096 && type <= 4098;
+}
+
+} // namespace
+
+CSubZavSelectFileDlg::CSubZavSelectFileDlg()
+    : CWizardSubDialog(IDD_SUB_ZAV_SELECT_FILE, "SubZavSelectFileDlg")
+{}
+
+void CSubZavSelectFileDlg::DoDataExchange(CDataExchange* dx)
+{
+    CWizardSubDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_IMAGE_PATHS, m_paths);
+    DDX_Control(dx, IDC_FILE_PRODUCT, m_productText);
+    DDX_Control(dx, IDC_FILE_VERSION, m_versionText);
+    DDX_Control(dx, IDC_FILE_WARNING_TEXT, m_warningText);
+    DDX_Control(dx, IDC_FILE_WARNING_ICON, m_warningIcon);
+}
+
+bool CSubZavSelectFileDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_OPEN_BUTTON) {
+        OnOpenFile();
+        return true;
+    }
+    return CWizardSubDialog::OnCommand(wParam, lParam);
+}
+
+void CSubZavSelectFileDlg::OnSetActive()
+{
+    m_productText.SetWindowText(L"");
+    m_versionText.SetWindowText(L"");
+    m_paths.ResetContent();
+    m_bBackEnabled = true;
+    {
+        CSingleLock lock(&m_lock, true);
+        m_bootstrapVersion.known = false;
+        m_softwareVersion.known = false;
+        m_moduleVersion.known = false;
+    }
+    CZavDriver* driver = theApp.GetZavDriver();
+    m_pDriver = driver;
+    driver->m_pUser = this;
+    driver->RequestSoftwareVersion();
+    driver->RequestCodingVersion();
+    m_warningText.ShowWindow(SW_HIDE);
+    m_warningIcon.ShowWindow(SW_HIDE);
+    SetTimer(kKeepAliveTimer, kKeepAliveMs);
+    m_pController->UpdateButtons();
+}
+
+void CSubZavSelectFileDlg::OnKillActive()
+{
+    if (theApp.m_pZavDriver != nullptr) {
+        theApp.m_pZavDriver->m_pUser = &theApp.m_pZavDriver->m_defaultUser;
+    }
+    m_pDriver = nullptr;
+    KillTimer(kKeepAliveTimer);
+}
+
+void CSubZavSelectFileDlg::OnTimer(UINT_PTR id)
+{
+    if (CZavDriver* driver = m_pDriver) {
+        driver->Authenticate();
+    }
+    CWizardSubDialog::OnTimer(id);
+}
+
+void CSubZavSelectFileDlg::OnBootstrapVersion(WORD type, BYTE major, BYTE minor, BYTE build)
+{
+    CSingleLock lock(&m_lock, true);
+    m_bootstrapVersion = {true, {type, 0, major, minor, build}};
+}
+
+void CSubZavSelectFileDlg::OnSoftwareVersion(WORD type, BYTE major, BYTE minor, BYTE build)
+{
+    CSingleLock lock(&m_lock, true);
+    KnownVersion& record = IsModuleFirmware(type) ? m_moduleVersion : m_softwareVersion;
+    record = {true, {type, 0, major, minor, build}};
+}
+
+void CSubZavSelectFileDlg::OnOpenFile()
+{
+    CFileDialog dialog(true, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       L"Software Image Files (*.vup)|*.vup||", this, 0, true);
+    std::vector<wchar_t> fileName(kFileNameChars, L'\0');
+    dialog.m_ofn.lpstrFile = fileName.data();
+    dialog.m_ofn.nMaxFile = kFileNameChars;
+    if (dialog.DoModal() != IDOK) {
+        return;
+    }
+    const CString path = dialog.GetPathName();
+    m_warningText.ShowWindow(SW_HIDE);
+    m_warningIcon.ShowWindow(SW_HIDE);
+    bool isModule = false;
+    if (CheckUpdateFile(path, &isModule)) {
+        m_paths.InsertString(0, path.GetString());
+        m_paths.SetCurSel(0);
+        theApp.m_imagePath = path;
+        theApp.m_isModuleImage = isModule;
+        m_bNextEnabled = true;
+    } else {
+        // A module image for another module keeps its own, more telling warning.
+        if (!m_warningText.IsWindowVisible() || m_warningText.GetWindowText() != kModuleMismatch) {
+            ShowInvalidFile();
+        } else {
+            SetWarningIcon(IDI_INVALID_FILE);
+        }
+        m_bNextEnabled = false;
+    }
+    m_pController->UpdateButtons();
+}
+
+bool CSubZavSelectFileDlg::CheckUpdateFile(const CString& path, bool* isModule)
+{
+    *isModule = false;
+    UpdateImage image;
+    if (UpdateImageOpen(&image, path.GetString()) < 0) {
+        UpdateImageClose(&image);
+        return false;
+    }
+    const WORD product = image.productType;
+    const VersionRecord offered{product, 0, image.versionMajor, image.versionMinor,
+                                image.versionBuild};
+    KnownVersion bootstrap;
+    KnownVersion software;
+    KnownVersion module;
+    {
+        CSingleLock lock(&m_lock, true);
+        bootstrap = m_bootstrapVersion;
+        software = m_softwareVersion;
+        module = m_moduleVersion;
+    }
+    bool valid = true;
+    CString version;
+    if (IsKnownProductType(product)) {
+        if (bootstrap.known && bootstrap.version.productType != product) {
+            valid = false;
+        } else if (software.known && IsOlderVersion(offered, software.version)) {
+            ShowFileWarning(kNewerWarning);
+        }
+        CString productText;
+        productText.Format(L"%s Update", GetProductName(product));
+        m_productText.SetWindowText(productText.GetString());
+        version.Format(L"%02d.%02d.%02d", offered.major, offered.minor, offered.build);
+    } else if (IsModuleFirmware(product)) {
+        valid = false;
+        if (bootstrap.known && HasBluetoothModule(bootstrap.version.productType) && module.known) {
+            if (module.version.productType == product) {
+                if (IsOlderVersion(offered, module.version)) {
+                    ShowFileWarning(kNewerWarning);
+                }
+                m_productText.SetWindowText(L"Parrot Bluetooth Update");
+                version.Format(L"%d.%d%d", offered.major, offered.minor, offered.build);
+                *isModule = true;
+                valid = true;
+            } else {
+                ShowFileWarning(kModuleMismatch);
+            }
+        }
+    }
+    m_versionText.SetWindowText(version.GetString());
+    UpdateImageClose(&image);
+    return valid;
+}
+
+void CSubZavSelectFileDlg::SetWarningIcon(int iconId)
+{
+    HICON icon = ::LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(iconId));
+    m_warningIcon.SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    m_warningIcon.ShowWindow(SW_SHOW);
+}
+
+void CSubZavSelectFileDlg::ShowFileWarning(const wchar_t* text)
+{
+    m_warningText.SetWindowText(text);
+    m_warningText.ShowWindow(SW_SHOW);
+    SetWarningIcon(IDI_FILE_WARNING);
+}
+
+void CSubZavSelectFileDlg::ShowInvalidFile()
+{
+    m_warningText.SetWindowText(L"Invalid Update File");
+    m_warningText.ShowWindow(SW_SHOW);
+    SetWarningIcon(IDI_INVALID_FILE);
+}
+
+void CSubZavSelectFileDlg::OnWizardNext()
+{
+    bool console = false;
+    {
+        CSingleLock lock(&m_lock, true);
+        console = m_softwareVersion.known &&
+                  m_softwareVersion.version.productType == kBootloaderConsoleType;
+    }
+    if (!console) {
+        m_pController->ShowPageByName("SubZavFlashingDlg");
+        return;
+    }
+    // The worker sends the queued reset during the first pause.
+    if (CZavDriver* driver = m_pDriver) {
+        driver->Reset();
+    }
+    ::Sleep(5000);
+    if (theApp.m_pZavDriver != nullptr) {
+        theApp.m_pZavDriver->m_pUser = &theApp.m_pZavDriver->m_defaultUser;
+    }
+    delete theApp.m_pZavDriver;
+    theApp.m_pZavDriver = nullptr;
+    m_pDriver = nullptr;
+    ::Sleep(1000);
+    m_pController->ShowPageByName("SubLegacyFlashingDlg");
+}
+
+void CSubZavSelectFileDlg::OnWizardBack()
+{
+    m_pController->ShowPageByName("SubZavConnectedDlg");
+}

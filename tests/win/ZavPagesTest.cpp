@@ -1,0 +1,746 @@
+// The Zav connecting, connected and software-update pages in the real frame, with the virtual
+// Zav device on an in-memory link: what they show, how they follow the device, and where they
+// lead.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Quillon/protocols/ZavDriver.h"
+#include "Quillon/protocols/ZavMessageHandler.h"
+#include "Quillon/res/resource.h"
+#include "Quillon/wizard/PageRegistry.h"
+#include "Quillon/wizard/QuillonApp.h"
+#include "Quillon/wizard/QuillonDlg.h"
+#include "Quillon/wizard/pages/zav/SubZavConnectedDlg.h"
+#include "Quillon/wizard/pages/zav/SubZavConnectingDlg.h"
+#include "Quillon/wizard/pages/zav/SubZavFlashFailedDlg.h"
+#include "Quillon/wizard/pages/zav/SubZavFlashParrotSuccessDlg.h"
+#include "Quillon/wizard/pages/zav/SubZavFlashSuccessDlg.h"
+#include "Quillon/wizard/pages/zav/SubZavFlashingDlg.h"
+#include "Quillon/wizard/pages/zav/SubZavSelectFileDlg.h"
+#include "framework/ui/FileDialog.h"
+#include "simdevice/ImageMaker.h"
+#include "simdevice/MemoryLink.h"
+#include "simdevice/VirtualDevice.h"
+#include "simdevice/ZavPersonality.h"
+#include "win/support/StandInPage.h"
+#include "win/support/TestPrompts.h"
+#include "win/support/WinTestHarness.h"
+
+namespace {
+
+constexpr int kLimitMs = 20000;
+
+// A memory link that says which kind of link it is.
+class CKindLink : public CMemoryLink
+{
+public:
+    explicit CKindLink(int bluetooth) : m_bluetooth(bluetooth) {}
+    int IsBluetooth() override { return m_bluetooth; }
+
+private:
+    int m_bluetooth;
+};
+
+std::vector<int> g_sounds;
+void RecordSound(int id)
+{
+    g_sounds.push_back(id);
+}
+
+const char* const kZavPages[] = {
+    "SubZavConnectingDlg",         "SubZavConnectedDlg",   "SubZavSelectFileDlg",
+    "SubZavFlashingDlg",           "SubZavFlashFailedDlg", "SubZavFlashSuccessDlg",
+    "SubZavFlashParrotSuccessDlg",
+};
+
+class ZavPagesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The seven Zav pages for real, stand-ins under every other name.
+        m_table = StandInPageTable();
+        for (WizardPageEntry& entry : m_table) {
+            for (const char* name : kZavPages) {
+                if (std::string(entry.name) == name) {
+                    for (const WizardPageEntry& real : WizardPageTable()) {
+                        if (std::string(real.name) == name) {
+                            entry = real;
+                        }
+                    }
+                }
+            }
+        }
+        g_sounds.clear();
+        theApp.m_onPlayWave = &RecordSound;
+        m_dir = std::filesystem::temp_directory_path() /
+                ("zavpages-" + std::to_string(GetCurrentProcessId()));
+        std::filesystem::create_directories(m_dir);
+    }
+
+    void TearDown() override
+    {
+        m_frame.reset();
+        CloseLink();
+        theApp.m_onPlayWave = nullptr;
+        theApp.m_imagePath = L"";
+        theApp.m_isModuleImage = false;
+        std::error_code error;
+        std::filesystem::remove_all(m_dir, error);
+    }
+
+    // A link of the kind with the virtual device on it; the application's current link.
+    CZavPersonality& Connect(const char* options = "", int bluetooth = 0)
+    {
+        CloseLink();
+        m_link = std::make_unique<CKindLink>(bluetooth);
+        m_link->SetBaudRate(CZavPersonality::kBaudRate);
+        auto personality = MakeZavPersonality(options);
+        EXPECT_NE(personality, nullptr) << options;
+        m_device_ = static_cast<CZavPersonality*>(personality.get());
+        m_device = std::make_unique<CVirtualDevice>(*m_link, std::move(personality));
+        theApp.m_pLink = m_link.get();
+        return *m_device_;
+    }
+
+    void CloseLink()
+    {
+        delete theApp.m_pZavDriver;
+        theApp.m_pZavDriver = nullptr;
+        m_device.reset();
+        theApp.m_pLink = nullptr;
+        m_link.reset();
+    }
+
+    CQuillonDlg& OpenFrame()
+    {
+        m_frame = std::make_unique<CQuillonDlg>(m_table);
+        EXPECT_TRUE(m_frame->Create(IDD_QUILLON_DIALOG, nullptr));
+        m_frame->ShowWindow(SW_SHOW);
+        PumpMessages();
+        return *m_frame;
+    }
+
+    template <class Page>
+    Page& Show(const char* name)
+    {
+        m_frame->ShowPageByName(name);
+        PumpMessages();
+        return *static_cast<Page*>(FindPage(name));
+    }
+
+    bool IsCurrent(const char* name) { return m_frame->GetCurrentPage() == FindPage(name); }
+    FrameButtons Buttons() { return ReadFrameButtons(m_frame->m_hWnd); }
+    void Click(int id)
+    {
+        HWND button = ::GetDlgItem(m_frame->m_hWnd, id);
+        ASSERT_TRUE(::IsWindowEnabled(button)) << "button " << id << " is off";
+        m_frame->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(button));
+        PumpMessages();
+    }
+    void ClickOnPage(int id)
+    {
+        HWND button = ::GetDlgItem(m_frame->GetCurrentPage()->m_hWnd, id);
+        ASSERT_NE(button, nullptr);
+        ::SendMessageW(button, BM_CLICK, 0, 0);
+        PumpMessages();
+    }
+    void Shot(const wchar_t* name) { EXPECT_FALSE(SaveScreenshot(m_frame->m_hWnd, name).empty()); }
+
+    std::wstring Text(CWizardSubDialog& page, int id)
+    {
+        return WindowText(::GetDlgItem(page.m_hWnd, id));
+    }
+    bool Visible(CWizardSubDialog& page, int id)
+    {
+        return ::IsWindowVisible(::GetDlgItem(page.m_hWnd, id)) != FALSE;
+    }
+
+    // Writes an image of `product` and version with `payloadBytes` of payload; returns its path.
+    std::wstring MakeImage(const char* name, uint16_t product, int major, int minor, int build,
+                           size_t payloadBytes = 256)
+    {
+        ImageMaker maker;
+        maker.productType = product;
+        maker.versionMajor = static_cast<uint8_t>(major);
+        maker.versionMinor = static_cast<uint8_t>(minor);
+        maker.versionBuild = static_cast<uint8_t>(build);
+        std::mt19937 random(product + payloadBytes);
+        maker.payload.resize(payloadBytes);
+        for (uint8_t& b : maker.payload) {
+            b = static_cast<uint8_t>(random());
+        }
+        const std::wstring path = (m_dir / name).wstring();
+        EXPECT_TRUE(WriteImageFile(path.c_str(), maker.Make()));
+        return path;
+    }
+
+    // Has the file dialog answer `path`.
+    void ChooseFile(const std::wstring& path)
+    {
+        m_prompts.onFileDialog = [path](CFileDialog& dialog) -> INT_PTR {
+            EXPECT_GE(dialog.m_ofn.nMaxFile, 2048u);
+            wcsncpy(dialog.m_ofn.lpstrFile, path.c_str(), dialog.m_ofn.nMaxFile - 1);
+            return IDOK;
+        };
+    }
+
+    // From the connected page's answers to the select-file page with the device's records in.
+    CSubZavSelectFileDlg& ToSelectFile()
+    {
+        auto& page = Show<CSubZavSelectFileDlg>("SubZavSelectFileDlg");
+        EXPECT_TRUE(PumpUntil([&] {
+            CSingleLock lock(&page.m_lock, true);
+            return page.m_bootstrapVersion.known && page.m_softwareVersion.known;
+        }));
+        return page;
+    }
+
+    std::vector<WizardPageEntry> m_table;
+    CTestPrompts m_prompts;
+    std::unique_ptr<CKindLink> m_link;
+    std::unique_ptr<CVirtualDevice> m_device;
+    CZavPersonality* m_device_ = nullptr;
+    std::unique_ptr<CQuillonDlg> m_frame;
+    std::filesystem::path m_dir;
+};
+
+TEST_F(ZavPagesTest, TheConnectedPageShowsWhatTheDeviceReportsAndRefreshes)
+{
+    struct Case
+    {
+        const char* device;
+        const wchar_t* product;
+        const wchar_t* bootstrap;
+        const wchar_t* application;
+        const wchar_t* bluetooth; // null: hidden
+        const wchar_t* coding;    // null: hidden
+        const wchar_t* serial;
+        const wchar_t* shot;
+    };
+    const Case cases[] = {
+        {"product=20:bootstrap=1.2.3:application=3.4.5:module=4097@1.2.3:coding=1a2b.0c.3d4e:"
+         "serial=0123456789abcdef:bypass=1",
+         L"Product:\tDabel 200", L"Bootstrap:\t1.2.3", L"Application:\t3.4.5",
+         L"Bluetooth (G2):\t1.23", L"System:\t\t1a2b.0c.3d4e", L"Serial Number:\t0123456789abcdef",
+         L"SubZavConnectedDlg-bypass"},
+        {"product=22:module=4096@0.0.0", L"Product:\tBlenn 2200", L"Bootstrap:\t1.2.3",
+         L"Application:\t3.4.5", L"Bluetooth :\t<starting up...>", nullptr,
+         L"Serial Number:\t0123456789abcdef", L"SubZavConnectedDlg-starting-up"},
+        {"product=777:module=none", L"Product:\tUnknown", L"Bootstrap:\t1.2.3",
+         L"Application:\t3.4.5", nullptr, nullptr, L"Serial Number:\t0123456789abcdef",
+         L"SubZavConnectedDlg-unknown-product"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        CZavPersonality& device = Connect(c.device);
+        OpenFrame();
+        auto& page = Show<CSubZavConnectedDlg>("SubZavConnectedDlg");
+        EXPECT_EQ(Buttons(), (FrameButtons{false, true, false, false}));
+        ASSERT_TRUE(PumpUntil([&] { return Visible(page, IDC_SERIAL_NUMBER); }, kLimitMs));
+        PumpUntil([&] { return Visible(page, IDC_BYPASS_TEXT); }, 300);
+        EXPECT_EQ(Text(page, IDC_PRODUCT_VERSION), c.product);
+        EXPECT_EQ(Text(page, IDC_BOOTSTRAP_VERSION), c.bootstrap);
+        EXPECT_EQ(Text(page, IDC_SOFTWARE_VERSION), c.application);
+        EXPECT_EQ(Visible(page, IDC_BLUETOOTH_VERSION), c.bluetooth != nullptr);
+        if (c.bluetooth != nullptr) {
+            EXPECT_EQ(Text(page, IDC_BLUETOOTH_VERSION), c.bluetooth);
+        }
+        EXPECT_EQ(Visible(page, IDC_CODING_VERSION), c.coding != nullptr);
+        if (c.coding != nullptr) {
+            EXPECT_EQ(Text(page, IDC_CODING_VERSION), c.coding);
+        }
+        EXPECT_EQ(Text(page, IDC_SERIAL_NUMBER), c.serial);
+        const bool bypass = device.Current().bypass != 0;
+        EXPECT_EQ(Visible(page, IDC_BYPASS_TEXT), bypass);
+        if (bypass) {
+            EXPECT_EQ(Text(page, IDC_BYPASS_TEXT), L"DEVICE IS IN BYPASS MODE!");
+        }
+        EXPECT_STREQ(page.m_pageText.GetWindowText().GetString(),
+                     CSubZavConnectedDlg::PageText().GetString());
+        Shot(c.shot);
+        m_frame.reset();
+    }
+
+    // The refresh every 2 s: the four requests again, no Authenticate; bypass off hides 1064.
+    CZavPersonality& device = Connect("product=20:bypass=1");
+    OpenFrame();
+    auto& page = Show<CSubZavConnectedDlg>("SubZavConnectedDlg");
+    ASSERT_TRUE(PumpUntil([&] { return Visible(page, IDC_BYPASS_TEXT); }, kLimitMs));
+    Shot(L"SubZavConnectedDlg");
+    device.Change([](ZavDeviceSettings& s) { s.bypass = 0; });
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(PumpUntil([&] { return device.HeardCount(kZavSoftwareVersion) >= 3; }, 6000));
+    const DWORD took = GetTickCount() - start;
+    EXPECT_GE(took, 3500u) << "two refreshes of 2 s each";
+    EXPECT_EQ(device.HeardCount(kZavAuth), 1u);
+    EXPECT_EQ(device.HeardCount(kZavReadSerialNumber), 3u);
+    EXPECT_TRUE(PumpUntil([&] { return !Visible(page, IDC_BYPASS_TEXT); }));
+
+    // Every activation hides the statics first.
+    m_frame->ShowPageByName("SubZavSelectFileDlg");
+    device.Change([](ZavDeviceSettings& s) { s.silent = {kZavCodingVersion}; });
+    m_frame->ShowPageByName("SubZavConnectedDlg");
+    EXPECT_FALSE(Visible(page, IDC_CODING_VERSION));
+    EXPECT_TRUE(PumpUntil([&] { return Visible(page, IDC_SERIAL_NUMBER); }, kLimitMs));
+}
+
+TEST_F(ZavPagesTest, ASilentSoftwareVersionRequestIsLinkLossLeadingByTheLinksKind)
+{
+    struct Case
+    {
+        int bluetooth;
+        const char* target;
+    };
+    for (const Case& c :
+         {Case{0, "SubIpodCableConnectingDlg"}, Case{1, "SubBluetoothDisconnectedDlg"}}) {
+        SCOPED_TRACE(c.target);
+        CZavPersonality& device = Connect("product=20", c.bluetooth);
+        OpenFrame();
+        auto& page = Show<CSubZavConnectedDlg>("SubZavConnectedDlg");
+        ASSERT_TRUE(PumpUntil([&] { return Visible(page, IDC_SERIAL_NUMBER); }, kLimitMs));
+        device.Change([](ZavDeviceSettings& s) { s.silent = {kZavSoftwareVersion}; });
+        ASSERT_TRUE(PumpUntil([&] { return IsCurrent(c.target); }, kLimitMs));
+        EXPECT_EQ(theApp.m_pZavDriver, nullptr);
+        EXPECT_EQ(page.m_pDriver.load(), nullptr);
+        EXPECT_EQ(theApp.m_pLink, m_link.get()) << "the link stays";
+        EXPECT_EQ(m_link->m_pUser, nullptr);
+        m_frame.reset();
+    }
+
+    // The link's own report of its loss, on a Bluetooth link.
+    Connect("product=20", 1);
+    OpenFrame();
+    Show<CSubZavConnectedDlg>("SubZavConnectedDlg");
+    theApp.m_pZavDriver->OnDisconnected();
+    ASSERT_TRUE(PumpUntil([&] { return IsCurrent("SubBluetoothDisconnectedDlg"); }));
+    EXPECT_EQ(theApp.m_pZavDriver, nullptr);
+}
+
+TEST_F(ZavPagesTest, AStaleLinkLossAfterUpdateLeavesTheDriverToTheUpdatePage)
+{
+    Connect("product=20");
+    OpenFrame();
+    auto& page = Show<CSubZavConnectedDlg>("SubZavConnectedDlg");
+    ASSERT_TRUE(PumpUntil([&] { return Visible(page, IDC_SERIAL_NUMBER); }, kLimitMs));
+    CZavDriver* driver = theApp.m_pZavDriver;
+    // A time-out's message is queued just before the user presses "Update".
+    page.PostMessage(CSubZavConnectedDlg::WM_LINK_STATE, 0);
+    ::SendMessageW(::GetDlgItem(page.m_hWnd, IDC_UPDATE_BUTTON), BM_CLICK, 0, 0);
+    PumpFor(200);
+    EXPECT_TRUE(IsCurrent("SubZavSelectFileDlg"));
+    EXPECT_EQ(theApp.m_pZavDriver, driver);
+    EXPECT_EQ(driver->m_pUser.load(),
+              static_cast<IZavDriverUser*>(
+                  static_cast<CSubZavSelectFileDlg*>(FindPage("SubZavSelectFileDlg"))));
+
+    // Configure leads to the configuration page, Back to the interface choice.
+    Show<CSubZavConnectedDlg>("SubZavConnectedDlg");
+    ClickOnPage(IDC_CONFIGURE_BUTTON);
+    EXPECT_TRUE(IsCurrent("SubZavConfigureDlg"));
+    Show<CSubZavConnectedDlg>("SubZavConnectedDlg");
+    Click(IDC_PREV_BUTTON);
+    EXPECT_TRUE(IsCurrent("SubSelectInterfaceDlg"));
+}
+
+TEST_F(ZavPagesTest, TheConnectingPageRetriesUntilTheDeviceAnswers)
+{
+    CZavPersonality& device = Connect("product=20:silent=auth", 1);
+    OpenFrame();
+    auto& page = Show<CSubZavConnectingDlg>("SubZavConnectingDlg");
+    EXPECT_EQ(Buttons(), (FrameButtons{false, true, false, false}));
+    const std::wstring opening = page.m_pageText.GetWindowText().GetString();
+    EXPECT_NE(opening.find(L"Opening connection..."), std::wstring::npos);
+    ASSERT_TRUE(PumpUntil([&] { return device.HeardCount(kZavAuth) >= 3; }, kLimitMs));
+    EXPECT_TRUE(IsCurrent("SubZavConnectingDlg"));
+    Shot(L"SubZavConnectingDlg");
+
+    // The link's reports: failed, then trying again.
+    theApp.m_pZavDriver->OnDisconnected();
+    PumpMessages();
+    EXPECT_STREQ(page.m_pageText.GetWindowText().GetString(),
+                 L"<b><font size=\"+4\">Connection Failed!</font></b><br><br>The connection to "
+                 L"the Talvenex device has failed.");
+    Shot(L"SubZavConnectingDlg-failed");
+    theApp.m_pZavDriver->OnConnected();
+    PumpMessages();
+    EXPECT_EQ(std::wstring(page.m_pageText.GetWindowText().GetString()), opening);
+
+    // The device answers at last: the connected page, which keeps the driver and refreshes.
+    CZavDriver* driver = theApp.m_pZavDriver;
+    device.Change([](ZavDeviceSettings& s) { s.silent.clear(); });
+    ASSERT_TRUE(PumpUntil([&] { return IsCurrent("SubZavConnectedDlg"); }, kLimitMs));
+    EXPECT_EQ(theApp.m_pZavDriver, driver);
+    const size_t asked = device.HeardCount(kZavSoftwareVersion);
+    EXPECT_TRUE(PumpUntil([&] { return device.HeardCount(kZavSoftwareVersion) > asked; }, 4000));
+    // A late answer of the connecting page turns no page.
+    page.PostMessage(CSubZavConnectingDlg::WM_AUTHENTICATED);
+    Show<CSubZavSelectFileDlg>("SubZavSelectFileDlg");
+    PumpMessages();
+    EXPECT_TRUE(IsCurrent("SubZavSelectFileDlg"));
+
+    // Back stops and deletes the driver before the Bluetooth interface page shows.
+    device.Change([](ZavDeviceSettings& s) { s.silent = {kZavAuth}; });
+    Show<CSubZavConnectingDlg>("SubZavConnectingDlg");
+    Click(IDC_PREV_BUTTON);
+    EXPECT_TRUE(IsCurrent("SubBluetoothSelectInterfaceDlg"));
+    EXPECT_EQ(theApp.m_pZavDriver, nullptr);
+    EXPECT_EQ(page.m_pDriver.load(), nullptr);
+    EXPECT_EQ(m_link->m_pUser, nullptr);
+    // A later visit makes a new driver.
+    Show<CSubZavConnectingDlg>("SubZavConnectingDlg");
+    EXPECT_NE(theApp.m_pZavDriver, nullptr);
+}
+
+TEST_F(ZavPagesTest, TheSelectFilePageChecksImagesAgainstTheDevice)
+{
+    struct Case
+    {
+        const char* name;
+        const char* device;
+        uint16_t product;
+        int major, minor, build;
+        bool askFirst; // wait for the device's records before opening
+        bool valid;
+        const wchar_t* productText;
+        const wchar_t* versionText;
+        const wchar_t* warning; // null: hidden
+        bool module;
+    };
+    const wchar_t* kNewer = L"Current version of software is newer than the one selected";
+    const Case cases[] = {
+        {"wrong-product", "product=20", 21, 3, 4, 5, true, false, L"Ampra 210 Update", L"03.04.05",
+         L"Invalid Update File", false},
+        {"older", "product=20:application=3.4.5", 20, 3, 4, 4, true, true, L"Dabel 200 Update",
+         L"03.04.04", kNewer, false},
+        {"equal", "product=20:application=3.4.5", 20, 3, 4, 5, true, true, L"Dabel 200 Update",
+         L"03.04.05", nullptr, false},
+        {"module", "product=19:module=4097@1.2.3", 4097, 1, 2, 4, true, true,
+         L"Parrot Bluetooth Update", L"1.24", nullptr, true},
+        {"module-older", "product=19:module=4097@1.2.3", 4097, 1, 2, 2, true, true,
+         L"Parrot Bluetooth Update", L"1.22", kNewer, true},
+        {"other-module", "product=19:module=4096@1.2.3", 4097, 1, 2, 3, true, false, L"", L"",
+         L"Selected Bluetooth Software not compatible with device!", false},
+        {"module-unanswered", "product=19:silent=software", 4097, 1, 2, 3, false, false, L"", L"",
+         L"Invalid Update File", false},
+        {"unknown-product", "product=20", 777, 1, 2, 3, true, true, L"", L"", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connect(c.device);
+        OpenFrame();
+        auto& page =
+            c.askFirst ? ToSelectFile() : Show<CSubZavSelectFileDlg>("SubZavSelectFileDlg");
+        EXPECT_FALSE(Visible(page, IDC_FILE_WARNING_TEXT));
+        const std::wstring path =
+            MakeImage((std::string(c.name) + ".vup").c_str(), c.product, c.major, c.minor, c.build);
+        ChooseFile(path);
+        ClickOnPage(IDC_OPEN_BUTTON);
+        EXPECT_EQ(Buttons(), (FrameButtons{c.valid, true, false, false}));
+        EXPECT_EQ(Text(page, IDC_FILE_PRODUCT), c.productText);
+        EXPECT_EQ(Text(page, IDC_FILE_VERSION), c.versionText);
+        EXPECT_EQ(Visible(page, IDC_FILE_WARNING_TEXT), c.warning != nullptr);
+        EXPECT_EQ(Visible(page, IDC_FILE_WARNING_ICON), c.warning != nullptr);
+        if (c.warning != nullptr) {
+            EXPECT_EQ(Text(page, IDC_FILE_WARNING_TEXT), c.warning);
+            const HICON expected =
+                ::LoadIconW(AfxGetInstanceHandle(),
+                            MAKEINTRESOURCEW(c.valid ? IDI_FILE_WARNING : IDI_INVALID_FILE));
+            EXPECT_EQ(page.m_warningIcon.GetIcon(), expected);
+        }
+        if (c.valid) {
+            EXPECT_EQ(page.m_paths.GetCount(), 1);
+            EXPECT_EQ(std::wstring(theApp.m_imagePath.GetString()), path);
+            EXPECT_EQ(theApp.m_isModuleImage, c.module);
+        } else {
+            EXPECT_EQ(page.m_paths.GetCount(), 0);
+        }
+        Shot((std::wstring(L"SubZavSelectFileDlg-") + std::wstring(c.name, c.name + strlen(c.name)))
+                 .c_str());
+        m_frame.reset();
+    }
+
+    // An unreadable file: invalid, no texts; a valid one after it goes on top of the list.
+    Connect("product=20");
+    OpenFrame();
+    auto& page = ToSelectFile();
+    const std::wstring good = MakeImage("good.vup", 20, 3, 4, 6);
+    ChooseFile(good);
+    ClickOnPage(IDC_OPEN_BUTTON);
+    const std::wstring junk = (m_dir / "junk.vup").wstring();
+    ASSERT_TRUE(WriteImageFile(junk.c_str(), std::vector<uint8_t>(100, 0x55)));
+    ChooseFile(junk);
+    ClickOnPage(IDC_OPEN_BUTTON);
+    EXPECT_EQ(Text(page, IDC_FILE_WARNING_TEXT), L"Invalid Update File");
+    EXPECT_EQ(Buttons(), (FrameButtons{false, true, false, false}));
+    EXPECT_EQ(page.m_paths.GetCount(), 1);
+    const std::wstring second = MakeImage("second.vup", 20, 3, 4, 7);
+    ChooseFile(second);
+    ClickOnPage(IDC_OPEN_BUTTON);
+    ASSERT_EQ(page.m_paths.GetCount(), 2);
+    CString top;
+    page.m_paths.GetLBText(0, top);
+    EXPECT_EQ(std::wstring(top.GetString()), second);
+    // Cancel changes nothing; Back leads to the connected page.
+    m_prompts.onFileDialog = nullptr;
+    ClickOnPage(IDC_OPEN_BUTTON);
+    EXPECT_EQ(Buttons(), (FrameButtons{true, true, false, false}));
+    Click(IDC_PREV_BUTTON);
+    EXPECT_TRUE(IsCurrent("SubZavConnectedDlg"));
+}
+
+TEST_F(ZavPagesTest, AnApplicationOfSoftwareType62IsResetForItsBootloaderConsole)
+{
+    CZavPersonality& device = Connect("product=20:application-type=62");
+    OpenFrame();
+    ToSelectFile();
+    ChooseFile(MakeImage("console.vup", 20, 3, 4, 6));
+    ClickOnPage(IDC_OPEN_BUTTON);
+    const DWORD start = GetTickCount();
+    Click(IDC_NEXT_BUTTON);
+    EXPECT_GE(GetTickCount() - start, 6000u);
+    EXPECT_TRUE(IsCurrent("SubLegacyFlashingDlg"));
+    EXPECT_EQ(device.Resets(), 1);
+    EXPECT_EQ(theApp.m_pZavDriver, nullptr);
+    EXPECT_EQ(theApp.m_pLink, m_link.get());
+    EXPECT_EQ(m_link->m_pUser, nullptr);
+}
+
+class ZavUpdateRoadTest : public ZavPagesTest
+{
+protected:
+    // From the select-file page with `image` to the flashing page.
+    CSubZavFlashingDlg& StartUpdate(const std::wstring& image)
+    {
+        ToSelectFile();
+        ChooseFile(image);
+        ClickOnPage(IDC_OPEN_BUTTON);
+        EXPECT_EQ(Buttons(), (FrameButtons{true, true, false, false}));
+        Click(IDC_NEXT_BUTTON);
+        EXPECT_TRUE(IsCurrent("SubZavFlashingDlg"));
+        return *static_cast<CSubZavFlashingDlg*>(FindPage("SubZavFlashingDlg"));
+    }
+    bool NextOn() { return Buttons().next; }
+    int Upper(CProgressCtrl& bar)
+    {
+        int lower = 0;
+        int upper = 0;
+        bar.GetRange(lower, upper);
+        return upper;
+    }
+};
+
+TEST_F(ZavUpdateRoadTest, AnImageGoesThroughTransferAndProgrammingToSuccess)
+{
+    CZavPersonality& device = Connect("product=20:status-interval=20");
+    OpenFrame();
+    const size_t payload = 1024 * 1024;
+    const std::wstring image = MakeImage("big.vup", 20, 3, 4, 6, payload);
+    auto& page = StartUpdate(image);
+    EXPECT_EQ(Buttons(), (FrameButtons{false, false, false, false}));
+    ASSERT_TRUE(PumpUntil([&] { return Text(page, IDC_TRANSFER_STATE) == L"Started"; }, kLimitMs));
+    ASSERT_TRUE(PumpUntil([&] { return page.m_uploadBar.GetPos() > 0; }, kLimitMs));
+    Shot(L"SubZavFlashingDlg-transferring");
+    ASSERT_TRUE(PumpUntil([&] { return Text(page, IDC_TRANSFER_STATE) == L"Finished"; }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return NextOn(); }, kLimitMs));
+    EXPECT_EQ(Text(page, IDC_PROGRAMMING_STAGE), L"Complete");
+    EXPECT_EQ(g_sounds, std::vector<int>{IDR_WAVE_UPDATE_DONE});
+    EXPECT_TRUE(page.m_success);
+    // Both bars at their ends, beyond 64 KiB.
+    const int size = static_cast<int>(std::filesystem::file_size(image));
+    EXPECT_EQ(Upper(page.m_uploadBar), size);
+    EXPECT_EQ(page.m_uploadBar.GetPos(), size);
+    EXPECT_EQ(Upper(page.m_programmingBar), size);
+    EXPECT_EQ(page.m_programmingBar.GetPos(), size);
+    const std::wstring kb =
+        std::to_wstring(size / 1024) + L"kB/" + std::to_wstring(size / 1024) + L"kB";
+    EXPECT_EQ(Text(page, IDC_TRANSFERRED_KB), kb);
+    EXPECT_EQ(Text(page, IDC_PROGRAMMED_KB), kb);
+    Shot(L"SubZavFlashingDlg-complete");
+    // The device holds exactly the image.
+    const auto received = device.ReceivedFile("update.vup");
+    ASSERT_TRUE(received.has_value());
+    std::vector<BYTE> expected(size);
+    FILE* in = _wfopen(image.c_str(), L"rb");
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(fread(expected.data(), 1, expected.size(), in), expected.size());
+    fclose(in);
+    EXPECT_TRUE(*received == expected);
+
+    // Next resets the device and shows the success page, whose Next leads to the interface
+    // choice.
+    Click(IDC_NEXT_BUTTON);
+    ASSERT_TRUE(IsCurrent("SubZavFlashSuccessDlg"));
+    EXPECT_EQ(Buttons(), (FrameButtons{true, false, false, false}));
+    EXPECT_TRUE(PumpUntil([&] { return device.Resets() == 1; }));
+    Shot(L"SubZavFlashSuccessDlg");
+    Click(IDC_NEXT_BUTTON);
+    EXPECT_TRUE(IsCurrent("SubSelectInterfaceDlg"));
+
+    // A second update in the same run starts with Next off.
+    m_frame->ShowPageByName("SubZavConnectedDlg");
+    auto& again = StartUpdate(MakeImage("small.vup", 20, 3, 4, 7));
+    EXPECT_FALSE(NextOn());
+    EXPECT_TRUE(PumpUntil([&] { return NextOn(); }, kLimitMs));
+    EXPECT_TRUE(again.m_success);
+}
+
+TEST_F(ZavUpdateRoadTest, FailuresEndOnTheFailedPage)
+{
+    struct Case
+    {
+        const char* name;
+        const char* device;
+        int stateId;         // the static that tells
+        const wchar_t* text; // what it says
+        std::vector<int> sounds;
+    };
+    const Case cases[] = {
+        {"refused",
+         "product=20:refuse=flash",
+         IDC_TRANSFERRED_KB,
+         L"Talvenex device rejected the update.",
+         {}},
+        {"no-answer",
+         "product=20:silent=flash",
+         IDC_TRANSFER_STATE,
+         L"Could not communicate with the Talvenex  device.",
+         {}},
+        {"error",
+         "product=20:flash=error",
+         IDC_PROGRAMMING_STAGE,
+         L"Error!",
+         {IDR_WAVE_UPDATE_FAILED}},
+        {"cancelled", "product=20:cancel-at=2000", IDC_TRANSFER_STATE, L"Cancelled", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connect(c.device);
+        OpenFrame();
+        auto& page = StartUpdate(MakeImage("image.vup", 20, 3, 4, 6, 4096));
+        ASSERT_TRUE(PumpUntil([&] { return NextOn(); }, kLimitMs));
+        EXPECT_EQ(Text(page, c.stateId), c.text);
+        EXPECT_EQ(g_sounds, c.sounds);
+        EXPECT_FALSE(page.m_success);
+        Shot((std::wstring(L"SubZavFlashingDlg-") + std::wstring(c.name, c.name + strlen(c.name)))
+                 .c_str());
+        Click(IDC_NEXT_BUTTON);
+        EXPECT_TRUE(IsCurrent("SubZavFlashFailedDlg"));
+        EXPECT_EQ(Buttons(), (FrameButtons{true, false, false, false}));
+        g_sounds.clear();
+        m_frame.reset();
+    }
+    OpenFrame();
+    Show<CSubZavFlashFailedDlg>("SubZavFlashFailedDlg");
+    Shot(L"SubZavFlashFailedDlg");
+    m_frame.reset();
+
+    // The cable pulled during the transfer: the send runs out of retries (the engine aborts
+    // only when the file cannot be read or the device aborts).
+    Connect("product=20");
+    OpenFrame();
+    // Paced at the line's rate, so that the transfer is still under way when the cable goes.
+    m_link->SetPacing(true);
+    auto& page = StartUpdate(MakeImage("pulled.vup", 20, 3, 4, 6, 32 * 1024));
+    ASSERT_TRUE(PumpUntil([&] { return page.m_uploadBar.GetPos() > 0; }, kLimitMs));
+    m_link->Cut();
+    ASSERT_TRUE(PumpUntil([&] { return NextOn(); }, 60000));
+    EXPECT_EQ(Text(page, IDC_TRANSFER_STATE), L"Timeout");
+    Shot(L"SubZavFlashingDlg-cable-pulled");
+    Click(IDC_NEXT_BUTTON);
+    EXPECT_TRUE(IsCurrent("SubZavFlashFailedDlg"));
+}
+
+TEST_F(ZavUpdateRoadTest, AFinishedDeviceThatFallsSilentLeavesNextOff)
+{
+    Connect("product=20:flash=silent");
+    OpenFrame();
+    auto& page = StartUpdate(MakeImage("image.vup", 20, 3, 4, 6, 4096));
+    ASSERT_TRUE(PumpUntil([&] { return Text(page, IDC_TRANSFER_STATE) == L"Finished"; }, kLimitMs));
+    PumpFor(1500);
+    EXPECT_FALSE(NextOn());
+    EXPECT_EQ(Text(page, IDC_PROGRAMMING_STAGE), L"");
+}
+
+TEST_F(ZavUpdateRoadTest, AModuleUpdateCreepsAndEndsOnTheBluetoothModulePage)
+{
+    struct Case
+    {
+        int bluetooth;
+        const wchar_t* shot;
+    };
+    for (const Case& c :
+         {Case{0, L"SubZavFlashingDlg-module"}, Case{1, L"SubZavFlashingDlg-module-bluetooth"}}) {
+        SCOPED_TRACE(c.bluetooth);
+        // The device takes a second per stage: the bar creeps meanwhile.
+        Connect("product=19:module=4097@1.2.3:status-interval=1200", c.bluetooth);
+        OpenFrame();
+        auto& page = StartUpdate(MakeImage("module.vup", 4097, 1, 2, 4, 4096));
+        EXPECT_TRUE(theApp.m_isModuleImage);
+        if (c.bluetooth == 1) {
+            // Over Bluetooth the end of the transfer is the success, with the notice.
+            ASSERT_TRUE(PumpUntil([&] { return NextOn(); }, kLimitMs));
+            EXPECT_EQ(Text(page, IDC_TRANSFER_STATE), L"Finished");
+            EXPECT_EQ(g_sounds, std::vector<int>{IDR_WAVE_BLUETOOTH_DROP});
+            ASSERT_EQ(m_prompts.Messages().size(), 1u);
+            EXPECT_EQ(m_prompts.Messages()[0].text,
+                      L"Bluetooth will now disconnect for the update to proceed.  Please leave "
+                      L"the Talvenex device powered on, and connect again in several minutes "
+                      L"time to check that the software has been updated.");
+            EXPECT_TRUE(page.m_success);
+            EXPECT_FALSE(page.m_moduleUpdate);
+            Shot(c.shot);
+            Click(IDC_NEXT_BUTTON);
+            EXPECT_TRUE(IsCurrent("SubZavFlashSuccessDlg"));
+            m_frame.reset();
+            continue;
+        }
+        ASSERT_TRUE(PumpUntil(
+            [&] { return Text(page, IDC_PROGRAMMING_STAGE) == L"Programming Bluetooth update"; },
+            kLimitMs));
+        EXPECT_TRUE(page.m_creeping);
+        EXPECT_TRUE(PumpUntil([&] { return page.m_programmingBar.GetPos() > 0; }, 3000));
+        EXPECT_LT(page.m_programmingBar.GetPos(), 99);
+        Shot(c.shot);
+        ASSERT_TRUE(PumpUntil([&] { return NextOn(); }, kLimitMs));
+        EXPECT_EQ(Text(page, IDC_PROGRAMMING_STAGE), L"Finishing Bluetooth update");
+        EXPECT_EQ(page.m_programmingBar.GetPos(), 100);
+        EXPECT_TRUE(g_sounds.empty());
+        Click(IDC_NEXT_BUTTON);
+        EXPECT_TRUE(IsCurrent("SubZavFlashParrotSuccessDlg"));
+        EXPECT_EQ(Buttons(), (FrameButtons{true, false, false, false}));
+        Shot(L"SubZavFlashParrotSuccessDlg");
+        EXPECT_EQ(m_device_->Resets(), 0);
+        m_frame.reset();
+    }
+}
+
+TEST_F(ZavUpdateRoadTest, TheCreepStopsBelowTheTopAndNeedsARangeOfAHundred)
+{
+    Connect("product=20:flash=silent");
+    OpenFrame();
+    auto& page = Show<CSubZavFlashingDlg>("SubZavFlashingDlg");
+    struct Case
+    {
+        int upper, start, after;
+    };
+    for (const Case& c : {Case{100, 97, 98}, Case{100, 98, 99}, Case{100, 99, 99}, Case{50, 10, 10},
+                          Case{2000000, 0, 20000}}) {
+        page.m_programmingBar.SetRange32(0, c.upper);
+        page.m_programmingBar.SetPos(c.start);
+        page.m_creeping = true;
+        page.SendMessage(WM_TIMER, 1, 0);
+        EXPECT_EQ(page.m_programmingBar.GetPos(), c.after) << c.upper << " " << c.start;
+    }
+    page.m_creeping = false;
+}
+
+} // namespace
