@@ -24,6 +24,7 @@
 #include "Quillon/wizard/pages/bluetooth/SubBluetoothDisconnectedDlg.h"
 #include "Quillon/wizard/pages/bluetooth/SubBluetoothSelectDeviceDlg.h"
 #include "Quillon/wizard/pages/bluetooth/SubBluetoothSelectInterfaceDlg.h"
+#include "Quillon/wizard/pages/zav/SubZavConnectedDlg.h"
 #include "win/support/BtKitHarness.h"
 #include "win/support/PortDevice.h"
 #include "win/support/PtyPeer.h"
@@ -132,12 +133,42 @@ protected:
     void TearDown() override
     {
         m_frame.reset();
+        // The driver listens to the link, so it goes first.
+        delete theApp.m_pZavDriver;
+        theApp.m_pZavDriver = nullptr;
         delete theApp.m_pLink;
         theApp.m_pLink = nullptr;
         theApp.m_pBluetooth = nullptr;
         m_bluetooth.reset();
         // Events still queued hold kit objects, and with them the kit's world and its pairings.
         PumpMessages();
+    }
+
+    // The real Zav connecting and connected pages too, where the roads end.
+    void UseRealZavPages()
+    {
+        for (size_t i = 0; i < m_table.size(); ++i) {
+            const std::string name = m_table[i].name;
+            if (name == "SubZavConnectingDlg" || name == "SubZavConnectedDlg") {
+                m_table[i] = WizardPageTable()[i];
+            }
+        }
+    }
+    // The connected page shows `application` (as its static reads it) for the device's software.
+    void ExpectTheConnectedPageShows(const wchar_t* application)
+    {
+        ASSERT_TRUE(PumpUntil([&] { return IsCurrent("SubZavConnectedDlg"); }, 10000));
+        auto& page = *static_cast<CSubZavConnectedDlg*>(Current());
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                return page.m_softwareVersion.IsWindowVisible() &&
+                       page.m_productVersion.IsWindowVisible() &&
+                       page.m_bluetoothVersion.IsWindowVisible();
+            },
+            10000));
+        EXPECT_STREQ(page.m_softwareVersion.GetWindowText().GetString(), application);
+        EXPECT_FALSE(page.m_productVersion.GetWindowText().IsEmpty());
+        EXPECT_FALSE(page.m_bluetoothVersion.GetWindowText().IsEmpty());
     }
 
     // The manager over a kit with `settings`; waits for the stacks when `load`.
@@ -618,6 +649,42 @@ TEST_F(BluetoothPagesTest, ThePortRoadOpensTheCOMPortToTheZavDevice)
     ASSERT_TRUE(IsCurrent("SubZavConnectingDlg"));
     EXPECT_EQ(BtKit::Count("Serial.Open 1"), 1) << BtKit::Journal();
     ExpectTheZavDeviceOnTheLink();
+}
+
+// The whole radio road with the real Zav pages: the connected page shows what the virtual device
+// reports; when the device drops the link there, the disconnected page follows, and its Next
+// leads to fresh lists.
+TEST_F(BluetoothPagesTest, TheRadioRoadEndsOnTheConnectedPageAndALostLinkOnTheDisconnectedPage)
+{
+    UseRealZavPages();
+    // The device drops the link once the page's second round of requests reaches it.
+    StartBluetooth("radio=1,Virtual radio;radio=3,Other radio;"
+                   "device=Talvenex,00:0D:18:A0:00:01,1,zav,drop-after=120;search-time=100");
+    OpenFrame();
+    m_frame->ShowPageByName("SubBluetoothSelectInterfaceDlg");
+    ChooseRadio(0);
+    ASSERT_TRUE(PumpUntil([&] { return SearchEnded(); }, kWait));
+    SelectDevice(0);
+    Next();
+    EXPECT_TRUE(m_prompts->ModalTemplates().empty()) << "a paired device needs no PIN";
+    ExpectTheConnectedPageShows(L"Application:\t3.4.5");
+    Shot(L"SubZavConnectedDlg-over-bluetooth");
+
+    ASSERT_TRUE(PumpUntil([&] { return IsCurrent("SubBluetoothDisconnectedDlg"); }, 10000));
+    EXPECT_EQ(theApp.m_pZavDriver, nullptr);
+    EXPECT_EQ(Buttons(), (FrameButtons{true, false, false, false}));
+    Next();
+    ASSERT_TRUE(IsCurrent("SubBluetoothSelectInterfaceDlg"));
+    EXPECT_EQ(RadioRows(),
+              (std::vector<std::wstring>{L"Microsoft - Virtual radio", L"WidComm - Other radio"}));
+    EXPECT_EQ(InterfacePage().m_radios.GetCurSel(), LB_ERR);
+    // The lost link is replaced by the next connection, as the device page deletes it first.
+    ChooseRadio(1);
+    ASSERT_TRUE(PumpUntil([&] { return SearchEnded(); }, kWait));
+    SelectDevice(0);
+    Next();
+    EXPECT_TRUE(PumpUntil([&] { return IsCurrent("SubZavConnectedDlg"); }, 10000));
+    EXPECT_EQ(BtKit::Count("WidComm.Open 1"), 1) << BtKit::Journal();
 }
 
 } // namespace
