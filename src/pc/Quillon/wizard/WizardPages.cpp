@@ -3,12 +3,16 @@
 #include "Quillon/wizard/WizardPages.h"
 
 #include "Quillon/wizard/WizardSubDialog.h"
+#include "Quillon/wizard/pages/card/SubSdCardConfigDlg.h"
+#include "Quillon/wizard/pages/card/SubSdCardConfigure.h"
+#include "Quillon/wizard/pages/card/SubSdCardSavedDlg.h"
 #include "Quillon/wizard/pages/legacy/SubLegacyConfigureDlg.h"
 #include "Quillon/wizard/pages/legacy/SubLegacyConnectedDlg.h"
 #include "Quillon/wizard/pages/start/SubIpodCableConnectingDlg.h"
 #include "Quillon/wizard/pages/start/SubIpodCableSelectDlg.h"
 #include "Quillon/wizard/pages/start/SubSelectInterfaceDlg.h"
 #include "Quillon/wizard/pages/start/SubWelcomeDlg.h"
+#include "Quillon/wizard/pages/zav/SubZavConfigureDlg.h"
 #include "Quillon/wizard/pages/zav/SubZavConnectedDlg.h"
 #include "Quillon/wizard/pages/zav/SubZavConnectingDlg.h"
 #include "Quillon/wizard/pages/zav/SubZavFlashFailedDlg.h"
@@ -31,9 +35,9 @@ const WizardPageEntry g_wizardPages[] = {
     {"CSubLegacyWaitRebootDlg", "SubLegacyWaitRebootDlg", 138, nullptr},
     {"CSubLegacyConfigureDlg", "SubLegacyConfigureDlg", 139, &CreatePage<CSubLegacyConfigureDlg>},
     {"CSubLegacyFlashFailedDlg", "SubLegacyFlashFailedDlg", 140, nullptr},
-    {"CSubSdCardConfigDlg", "SubSdCardConfigDlg", 141, nullptr},
-    {"CSubSdCardConfigure", "SubSdCardConfigure", 142, nullptr},
-    {"CSubSdCardSavedDlg", "SubSdCardSavedDlg", 156, nullptr},
+    {"CSubSdCardConfigDlg", "SubSdCardConfigDlg", 141, &CreatePage<CSubSdCardConfigDlg>},
+    {"CSubSdCardConfigure", "SubSdCardConfigure", 142, &CreatePage<CSubSdCardConfigure>},
+    {"CSubSdCardSavedDlg", "SubSdCardSavedDlg", 156, &CreatePage<CSubSdCardSavedDlg>},
     {"CSubZavConnectingDlg", "SubZavConnectingDlg", 144, &CreatePage<CSubZavConnectingDlg>},
     {"CSubZavConnectedDlg", "SubZavConnectedDlg", 145, &CreatePage<CSubZavConnectedDlg>},
     {"CSubZavSelectFileDlg", "SubZavSelectFileDlg", 146, &CreatePage<CSubZavSelectFileDlg>},
@@ -42,7 +46,7 @@ const WizardPageEntry g_wizardPages[] = {
     {"CSubZavFlashSuccessDlg", "SubZavFlashSuccessDlg", 149, &CreatePage<CSubZavFlashSuccessDlg>},
     {"CSubZavFlashParrotSuccessDlg", "SubZavFlashParrotSuccessDlg", 150,
      &CreatePage<CSubZavFlashParrotSuccessDlg>},
-    {"CSubZavConfigureDlg", "SubZavConfigureDlg", 152, nullptr},
+    {"CSubZavConfigureDlg", "SubZavConfigureDlg", 152, &CreatePage<CSubZavConfigureDlg>},
     {"CSubBluetoothAPIConnectDlg", "SubBluetoothAPIConnectDlg", 155, nullptr},
     {"CSubBluetoothSelectInterfaceDlg", "SubBluetoothSelectInterfaceDlg", 151, nullptr},
     {"CSubBluetoothSelectDeviceDlg", "SubBluetoothSelectDeviceDlg", 58112, nullptr},
