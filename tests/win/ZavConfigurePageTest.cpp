@@ -261,6 +261,7 @@ TEST_F(ZavConfigurePageTest, ASendThatFailsShowsTheWriteFailureAndNextTriesAgain
     ASSERT_TRUE(Loaded());
     Click(IDC_NEXT_BUTTON);
     ASSERT_TRUE(PumpUntil([&] { return Status() == kWriteFailed; }, kLimitMs));
+    EXPECT_TRUE(Visible(IDC_CONFIG_STATUS));
     EXPECT_FALSE(Visible(IDC_BUSY_ANIMATION));
     EXPECT_TRUE(Buttons().next);
     Shot(L"SubZavConfigureDlg-send-failed");

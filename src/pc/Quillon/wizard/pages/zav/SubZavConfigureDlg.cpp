@@ -233,7 +233,9 @@ void CSubZavConfigureDlg::OnConfigState(int code)
         }
         break;
     case kSendFailed:
+        // A refusal comes without a send start, while the status text is still hidden.
         ShowStatus(kWriteFailedText);
+        m_statusText.ShowWindow(SW_SHOW);
         m_animation.ShowWindow(SW_HIDE);
         break;
     case kResetAnswered:
