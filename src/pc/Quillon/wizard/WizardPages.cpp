@@ -3,6 +3,10 @@
 #include "Quillon/wizard/WizardPages.h"
 
 #include "Quillon/wizard/WizardSubDialog.h"
+#include "Quillon/wizard/pages/bluetooth/SubBluetoothAPIConnectDlg.h"
+#include "Quillon/wizard/pages/bluetooth/SubBluetoothDisconnectedDlg.h"
+#include "Quillon/wizard/pages/bluetooth/SubBluetoothSelectDeviceDlg.h"
+#include "Quillon/wizard/pages/bluetooth/SubBluetoothSelectInterfaceDlg.h"
 #include "Quillon/wizard/pages/card/SubSdCardConfigDlg.h"
 #include "Quillon/wizard/pages/card/SubSdCardConfigure.h"
 #include "Quillon/wizard/pages/card/SubSdCardSavedDlg.h"
@@ -47,10 +51,14 @@ const WizardPageEntry g_wizardPages[] = {
     {"CSubZavFlashParrotSuccessDlg", "SubZavFlashParrotSuccessDlg", 150,
      &CreatePage<CSubZavFlashParrotSuccessDlg>},
     {"CSubZavConfigureDlg", "SubZavConfigureDlg", 152, &CreatePage<CSubZavConfigureDlg>},
-    {"CSubBluetoothAPIConnectDlg", "SubBluetoothAPIConnectDlg", 155, nullptr},
-    {"CSubBluetoothSelectInterfaceDlg", "SubBluetoothSelectInterfaceDlg", 151, nullptr},
-    {"CSubBluetoothSelectDeviceDlg", "SubBluetoothSelectDeviceDlg", 58112, nullptr},
-    {"CSubBluetoothDisconnectedDlg", "SubBluetoothDisconnectedDlg", 154, nullptr},
+    {"CSubBluetoothAPIConnectDlg", "SubBluetoothAPIConnectDlg", 155,
+     &CreatePage<CSubBluetoothAPIConnectDlg>},
+    {"CSubBluetoothSelectInterfaceDlg", "SubBluetoothSelectInterfaceDlg", 151,
+     &CreatePage<CSubBluetoothSelectInterfaceDlg>},
+    {"CSubBluetoothSelectDeviceDlg", "SubBluetoothSelectDeviceDlg", 58112,
+     &CreatePage<CSubBluetoothSelectDeviceDlg>},
+    {"CSubBluetoothDisconnectedDlg", "SubBluetoothDisconnectedDlg", 154,
+     &CreatePage<CSubBluetoothDisconnectedDlg>},
 };
 
 } // namespace

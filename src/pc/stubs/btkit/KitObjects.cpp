@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kProbedPorts = 16;
+
 std::wstring Upper(std::wstring text)
 {
     for (wchar_t& c : text) {
@@ -76,6 +78,23 @@ std::vector<std::wstring> SystemPorts()
         const std::wstring name(names.data() + at);
         AddPort(ports, name);
         at += static_cast<DWORD>(name.size()) + 1;
+    }
+    // A port that Wine maps to a terminal after its start is in neither list, yet opens: the
+    // first ports are tried by name (one that is in use answers "access denied").
+    for (int number = 1; number <= kProbedPorts; ++number) {
+        const std::wstring name = L"COM" + std::to_wstring(number);
+        if (std::find(ports.begin(), ports.end(), name) != ports.end()) {
+            continue;
+        }
+        const std::wstring path = L"\\\\.\\" + name;
+        HANDLE port = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (port != INVALID_HANDLE_VALUE) {
+            CloseHandle(port);
+            ports.push_back(name);
+        } else if (GetLastError() == ERROR_ACCESS_DENIED) {
+            ports.push_back(name);
+        }
     }
     std::sort(ports.begin(), ports.end(), [](const std::wstring& a, const std::wstring& b) {
         return PortNumber(a) < PortNumber(b);
