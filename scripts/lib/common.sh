@@ -58,8 +58,30 @@ start_wine() {
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv,winepulse.drv=d"
     "$build/wine-run" cmd /c exit >/dev/null 2>&1 # makes the prefix once
+    map_memory_cards "$build"
     wineserver -p
     "$build/wine-run" wineboot >/dev/null 2>&1
+}
+
+# Two removable drives for the memory-card pages: M: on memory-cards/card-m (labelled CARD) and N:
+# on memory-cards/card-n (no label). Wine takes a drive's type when the server starts and sees the
+# link, so the server is restarted after the links and types are set.
+map_memory_cards() {
+    build=$(cd "$1" && pwd)
+    export QUILLON_MEMORY_CARDS="$build/memory-cards"
+    mkdir -p "$QUILLON_MEMORY_CARDS/card-m"
+    printf 'CARD' >"$QUILLON_MEMORY_CARDS/card-m/.windows-label"
+    ln -sfn "$QUILLON_MEMORY_CARDS/card-m" "$WINEPREFIX/dosdevices/m:"
+    mkdir -p "$QUILLON_MEMORY_CARDS/card-n"
+    ln -sfn "$QUILLON_MEMORY_CARDS/card-n" "$WINEPREFIX/dosdevices/n:"
+    if ! grep -q '^"n:"="floppy"' "$WINEPREFIX/system.reg" 2>/dev/null; then
+        for letter in m: n:; do
+            "$build/wine-run" reg add 'HKLM\Software\Wine\Drives' /v $letter /d floppy /f \
+                >/dev/null 2>&1
+        done
+    fi
+    wineserver -k >/dev/null 2>&1
+    wineserver -w >/dev/null 2>&1
 }
 
 stop_all() {

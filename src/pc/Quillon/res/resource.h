@@ -25,6 +25,11 @@
 #define IDD_SUB_LEGACY_FLASHING 137
 #define IDD_SUB_LEGACY_WAIT_REBOOT 138
 #define IDD_SUB_LEGACY_FLASH_FAILED 140
+// The Zav configuration page and the memory-card pages.
+#define IDD_SUB_ZAV_CONFIGURE 152
+#define IDD_SUB_SD_CARD_CONFIG 141
+#define IDD_SUB_SD_CARD_CONFIGURE 142
+#define IDD_SUB_SD_CARD_SAVED 156
 // The Bluetooth pages.
 #define IDD_SUB_BLUETOOTH_SELECT_INTERFACE 151
 #define IDD_SUB_BLUETOOTH_DISCONNECTED 154
@@ -107,6 +112,19 @@
 #define IDC_SERIAL_NUMBER 1062
 #define IDC_BYPASS_TEXT 1064
 #define IDC_PRODUCT_VERSION 1067
+
+// Controls of the Zav configuration page and the memory-card pages (the product buttons share
+// numbers with controls of other pages).
+#define IDC_CONFIG_FORM 1030
+#define IDC_CONFIG_STATUS 1054
+#define IDC_PRODUCT_4_RADIO 1007
+#define IDC_PRODUCT_1_RADIO 1008
+#define IDC_PRODUCT_3_RADIO 1009
+#define IDC_PRODUCT_5_RADIO 1010
+#define IDC_PRODUCT_8_RADIO 1011
+#define IDC_PRODUCT_0_RADIO 1033
+#define IDC_DRIVE_LIST 1035
+#define IDC_RESET_DEFAULTS_BUTTON 1040
 
 // Controls of the PIN dialog.
 #define IDC_PIN_EDIT 1060

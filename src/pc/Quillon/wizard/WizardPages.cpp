@@ -7,6 +7,9 @@
 #include "Quillon/wizard/pages/bluetooth/SubBluetoothDisconnectedDlg.h"
 #include "Quillon/wizard/pages/bluetooth/SubBluetoothSelectDeviceDlg.h"
 #include "Quillon/wizard/pages/bluetooth/SubBluetoothSelectInterfaceDlg.h"
+#include "Quillon/wizard/pages/card/SubSdCardConfigDlg.h"
+#include "Quillon/wizard/pages/card/SubSdCardConfigure.h"
+#include "Quillon/wizard/pages/card/SubSdCardSavedDlg.h"
 #include "Quillon/wizard/pages/legacy/SubLegacyConfigureDlg.h"
 #include "Quillon/wizard/pages/legacy/SubLegacyConnectedDlg.h"
 #include "Quillon/wizard/pages/legacy/SubLegacyFlashFailedDlg.h"
@@ -17,6 +20,7 @@
 #include "Quillon/wizard/pages/start/SubIpodCableSelectDlg.h"
 #include "Quillon/wizard/pages/start/SubSelectInterfaceDlg.h"
 #include "Quillon/wizard/pages/start/SubWelcomeDlg.h"
+#include "Quillon/wizard/pages/zav/SubZavConfigureDlg.h"
 #include "Quillon/wizard/pages/zav/SubZavConnectedDlg.h"
 #include "Quillon/wizard/pages/zav/SubZavConnectingDlg.h"
 #include "Quillon/wizard/pages/zav/SubZavFlashFailedDlg.h"
@@ -42,9 +46,9 @@ const WizardPageEntry g_wizardPages[] = {
     {"CSubLegacyConfigureDlg", "SubLegacyConfigureDlg", 139, &CreatePage<CSubLegacyConfigureDlg>},
     {"CSubLegacyFlashFailedDlg", "SubLegacyFlashFailedDlg", 140,
      &CreatePage<CSubLegacyFlashFailedDlg>},
-    {"CSubSdCardConfigDlg", "SubSdCardConfigDlg", 141, nullptr},
-    {"CSubSdCardConfigure", "SubSdCardConfigure", 142, nullptr},
-    {"CSubSdCardSavedDlg", "SubSdCardSavedDlg", 156, nullptr},
+    {"CSubSdCardConfigDlg", "SubSdCardConfigDlg", 141, &CreatePage<CSubSdCardConfigDlg>},
+    {"CSubSdCardConfigure", "SubSdCardConfigure", 142, &CreatePage<CSubSdCardConfigure>},
+    {"CSubSdCardSavedDlg", "SubSdCardSavedDlg", 156, &CreatePage<CSubSdCardSavedDlg>},
     {"CSubZavConnectingDlg", "SubZavConnectingDlg", 144, &CreatePage<CSubZavConnectingDlg>},
     {"CSubZavConnectedDlg", "SubZavConnectedDlg", 145, &CreatePage<CSubZavConnectedDlg>},
     {"CSubZavSelectFileDlg", "SubZavSelectFileDlg", 146, &CreatePage<CSubZavSelectFileDlg>},
@@ -53,7 +57,7 @@ const WizardPageEntry g_wizardPages[] = {
     {"CSubZavFlashSuccessDlg", "SubZavFlashSuccessDlg", 149, &CreatePage<CSubZavFlashSuccessDlg>},
     {"CSubZavFlashParrotSuccessDlg", "SubZavFlashParrotSuccessDlg", 150,
      &CreatePage<CSubZavFlashParrotSuccessDlg>},
-    {"CSubZavConfigureDlg", "SubZavConfigureDlg", 152, nullptr},
+    {"CSubZavConfigureDlg", "SubZavConfigureDlg", 152, &CreatePage<CSubZavConfigureDlg>},
     {"CSubBluetoothAPIConnectDlg", "SubBluetoothAPIConnectDlg", 155,
      &CreatePage<CSubBluetoothAPIConnectDlg>},
     {"CSubBluetoothSelectInterfaceDlg", "SubBluetoothSelectInterfaceDlg", 151,

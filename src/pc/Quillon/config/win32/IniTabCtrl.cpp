@@ -277,17 +277,19 @@ void CIniTabCtrl::EnableForm()
     Apply(m_layouts.GetAt(m_currentTab));
 }
 
-void CIniTabCtrl::LoadControls(CIniFile& ini, const wchar_t* path)
+bool CIniTabCtrl::LoadControls(CIniFile& ini, const wchar_t* path)
 {
     try {
         ini.Load(path);
         for (HostedWindow<IIniControl>& holder : m_controls) {
             holder.window->Load(ini);
         }
+        return true;
     } catch (CException* error) {
         // A file error, or a document that cannot be built ("Key could not be created"): both
         // leave the controls as they were.
         error->Delete();
+        return false;
     }
 }
 
@@ -305,13 +307,14 @@ void CIniTabCtrl::LoadDefaults()
     SelectVehicleChange();
 }
 
-void CIniTabCtrl::Load(const wchar_t* path)
+bool CIniTabCtrl::Load(const wchar_t* path)
 {
     LoadDefaults();
     CIniFile ini;
-    LoadControls(ini, path);
+    const bool loaded = LoadControls(ini, path);
     ini.Close();
     SelectVehicleChange();
+    return loaded;
 }
 
 bool CIniTabCtrl::Save(const wchar_t* path)

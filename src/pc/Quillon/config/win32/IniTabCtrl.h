@@ -35,9 +35,10 @@ public:
     void EnableForm();
     // Every control from default.ini beside the program, as far as it has values.
     void LoadDefaults();
-    // default.ini first, then `path` (created empty when missing) key by key over it.
-    void Load(const wchar_t* path);
-    void Load(const CString& path) { Load(path.GetString()); }
+    // default.ini first, then `path` (created empty when missing) key by key over it; false when
+    // `path` could not be read (the controls keep what they had from default.ini then).
+    bool Load(const wchar_t* path);
+    bool Load(const CString& path) { return Load(path.GetString()); }
     // Writes exactly the form's keys into a new file at `path`; false when it cannot.
     bool Save(const wchar_t* path);
 
@@ -65,8 +66,9 @@ protected:
 private:
     void AddHelper(CWnd* window, const char* layoutName);
     void Apply(const EvaNamedLayout& layout);
-    // Reads `path` into `ini` and loads every control from it; a failure ends the step quietly.
-    void LoadControls(CIniFile& ini, const wchar_t* path);
+    // Reads `path` into `ini` and loads every control from it; a failure ends the step quietly
+    // and makes it false.
+    bool LoadControls(CIniFile& ini, const wchar_t* path);
     void SelectVehicleChange();
 };
 
