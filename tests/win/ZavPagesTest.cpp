@@ -546,7 +546,9 @@ TEST_F(ZavUpdateRoadTest, AnImageGoesThroughTransferAndProgrammingToSuccess)
     const std::wstring image = MakeImage("big.vup", 20, 3, 4, 6, payload);
     auto& page = StartUpdate(image);
     EXPECT_EQ(Buttons(), (FrameButtons{false, false, false, false}));
-    ASSERT_TRUE(PumpUntil([&] { return Text(page, IDC_TRANSFER_STATE) == L"Started"; }, kLimitMs));
+    // An unpaced link can carry the whole image between two looks at the page.
+    ASSERT_TRUE(
+        PumpUntilSeen([&] { return Text(page, IDC_TRANSFER_STATE) == L"Started"; }, kLimitMs));
     ASSERT_TRUE(PumpUntil([&] { return page.m_uploadBar.GetPos() > 0; }, kLimitMs));
     Shot(L"SubZavFlashingDlg-transferring");
     ASSERT_TRUE(PumpUntil([&] { return Text(page, IDC_TRANSFER_STATE) == L"Finished"; }, 60000));

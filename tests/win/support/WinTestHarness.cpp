@@ -84,6 +84,25 @@ bool PumpUntil(const std::function<bool()>& condition, int timeoutMs)
     }
 }
 
+bool PumpUntilSeen(const std::function<bool()>& condition, int timeoutMs)
+{
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        while (PumpOne()) {
+            if (condition()) {
+                return true;
+            }
+        }
+        if (condition()) {
+            return true;
+        }
+        if (static_cast<int>(::GetTickCount() - start) >= timeoutMs) {
+            return false;
+        }
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
 void PumpFor(int ms)
 {
     DWORD start = ::GetTickCount();

@@ -14,6 +14,8 @@ class CDialog;
 void PumpMessages();
 // Pumps until `condition` holds or `timeoutMs` has passed; returns the condition's last value.
 bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// Like PumpUntil, but asks after every message: for a state that a later queued message replaces.
+bool PumpUntilSeen(const std::function<bool()>& condition, int timeoutMs = 5000);
 // Pumps for `ms` milliseconds: for checking that something does not happen.
 void PumpFor(int ms);
 
