@@ -132,10 +132,11 @@ protected:
 
     void TearDown() override
     {
-        m_frame.reset();
-        // The driver listens to the link, so it goes first.
+        // The driver goes first: it listens to the link, and its worker may still report to the
+        // page that listens to it.
         delete theApp.m_pZavDriver;
         theApp.m_pZavDriver = nullptr;
+        m_frame.reset();
         delete theApp.m_pLink;
         theApp.m_pLink = nullptr;
         theApp.m_pBluetooth = nullptr;

@@ -65,9 +65,10 @@ protected:
 
     void TearDown() override
     {
-        m_frame.reset();
+        // The driver goes first: its worker may still report to the page that listens to it.
         delete theApp.m_pZavDriver;
         theApp.m_pZavDriver = nullptr;
+        m_frame.reset();
         m_device.reset();
         theApp.m_pLink = nullptr;
         m_link.reset();
@@ -146,9 +147,7 @@ protected:
     std::unique_ptr<CVirtualDevice> m_device;
 };
 
-// Hangs now and then when the machine is loaded (a lock in the test program that is never
-// released, cause not yet found); kept out of the run until that is mended.
-TEST_F(ZavConfigurePageTest, DISABLED_TheDevicesFileIsEditedSentBackAndTheDeviceReset)
+TEST_F(ZavConfigurePageTest, TheDevicesFileIsEditedSentBackAndTheDeviceReset)
 {
     CZavPersonality& device = Open("");
     Configure();

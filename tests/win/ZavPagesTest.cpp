@@ -87,6 +87,9 @@ protected:
 
     void TearDown() override
     {
+        // The driver goes first: its worker may still report to the page that listens to it.
+        delete theApp.m_pZavDriver;
+        theApp.m_pZavDriver = nullptr;
         m_frame.reset();
         CloseLink();
         theApp.m_onPlayWave = nullptr;
