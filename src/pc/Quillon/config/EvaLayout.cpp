@@ -26,7 +26,7 @@ bool FitsWindow(long long value)
     return value >= 0 && value <= INT_MAX;
 }
 
-// Lays one axis out: tracks by specification, at positions from the margin with gaps between.
+// Lays one axis out: tracks by their size rules, at positions from the margin with gaps between.
 // Returns the fixed size: margins, gaps and every non-expanding track.
 template <typename SpecOf, typename AutoOf>
 long long LayOutTracks(int count, int margin, int gap, SpecOf specOf, AutoOf autoOf,

@@ -21,7 +21,7 @@ struct EvaComponent
 };
 
 // A layout text: row 0 "EvaLayout, margin x, margin y, gap x, gap y"; row 1 a tag, then one
-// specification per column; further rows a specification, then one cell per column. "X" shares
+// size rule per column; further rows a size rule, then one cell per column. "X" shares
 // the free space, "" or "A" takes the largest window of the track, anything else is pixels. A
 // cell names a window, or is "-" (the window to the left spans it) or "+" (the window above).
 // The grid is cached until components or the layout change; DoLayout at a new size only
