@@ -354,6 +354,23 @@ TEST_F(ZavPagesTest, AStaleLinkLossAfterUpdateLeavesTheDriverToTheUpdatePage)
     EXPECT_TRUE(IsCurrent("SubSelectInterfaceDlg"));
 }
 
+// The program deletes the driver after its frame has closed: the page that listened to it must
+// have handed it back first, or the driver's worker reports into a deleted page.
+TEST_F(ZavPagesTest, ClosingTheFrameHandsTheDriverBackToItsDefaultUser)
+{
+    for (const char* name : {"SubZavConnectingDlg", "SubZavConnectedDlg", "SubZavSelectFileDlg"}) {
+        SCOPED_TRACE(name);
+        Connect("product=20");
+        OpenFrame();
+        Show<CWizardSubDialog>(name);
+        CZavDriver* driver = theApp.GetZavDriver();
+        ASSERT_NE(driver->m_pUser.load(), &driver->m_defaultUser);
+        m_frame->DestroyWindow();
+        EXPECT_EQ(driver->m_pUser.load(), &driver->m_defaultUser);
+        m_frame.reset();
+    }
+}
+
 TEST_F(ZavPagesTest, TheConnectingPageRetriesUntilTheDeviceAnswers)
 {
     CZavPersonality& device = Connect("product=20:silent=auth", 1);

@@ -45,6 +45,9 @@ BOOL CQuillonApp::InitInstance()
         m_pMainWnd = &frame;
         frame.DoModal();
         m_pMainWnd = nullptr;
+        // Its worker ends before the pages it may have been reporting to are deleted.
+        delete m_pZavDriver;
+        m_pZavDriver = nullptr;
     } // destroying the frame deletes every page
     return FALSE;
 }

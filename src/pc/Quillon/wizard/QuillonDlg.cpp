@@ -23,6 +23,17 @@ CQuillonDlg::~CQuillonDlg()
     DeleteWizardPages(&m_pages);
 }
 
+void CQuillonDlg::OnDestroy()
+{
+    // A page is otherwise deactivated only by the next page; a closing frame must not leave a
+    // driver's worker reporting into a page that is about to be deleted.
+    if (m_pCurrentPage != nullptr) {
+        m_pCurrentPage->OnKillActive();
+        m_pCurrentPage = nullptr;
+    }
+    CDialog::OnDestroy();
+}
+
 BOOL CQuillonDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();

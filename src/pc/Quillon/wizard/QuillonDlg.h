@@ -40,6 +40,8 @@ protected:
     void OnSysCommand(UINT id, LPARAM lParam) override;
     void OnPaint() override;
     HCURSOR OnQueryDragIcon() override;
+    // Deactivates the current page, so that it hands back the drivers it listens to.
+    void OnDestroy() override;
     // IDOK and IDCANCEL end the wizard, except while a device is being programmed.
     void OnOK() override;
     void OnCancel() override;
