@@ -449,7 +449,6 @@ TEST_F(IniTabCtrlTest, TheVehicleTabIsLaidOutOnItsGridAtEachSize)
     const RECT vehicleLabelRect = rectOf(vehicleLabel);
     const RECT variantLabelRect = rectOf(variantLabel);
     const RECT vehicleListRect = rectOf(Vehicles().m_hWnd);
-    const RECT variantListRect = rectOf(Variants().m_hWnd);
     const LONG labelWidth = std::max(vehicleLabelRect.right - vehicleLabelRect.left,
                                      variantLabelRect.right - variantLabelRect.left);
     const LONG rowHeight = std::max(vehicleLabelRect.bottom - vehicleLabelRect.top,
