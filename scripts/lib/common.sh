@@ -59,7 +59,9 @@ start_wine() {
     export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv,winepulse.drv=d"
     "$build/wine-run" cmd /c exit >/dev/null 2>&1 # makes the prefix once
     map_memory_cards "$build"
-    wineserver -p
+    # The server prints its objects whenever a terminal it opened for a COM port hangs up (each
+    # pseudo-terminal port at its end): that goes to a log, not into the run's output.
+    wineserver -p >"$build/wineserver.log" 2>&1
     "$build/wine-run" wineboot >/dev/null 2>&1
 }
 

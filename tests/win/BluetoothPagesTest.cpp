@@ -652,6 +652,32 @@ TEST_F(BluetoothPagesTest, ThePortRoadOpensTheCOMPortToTheZavDevice)
     ExpectTheZavDeviceOnTheLink();
 }
 
+// The serial-port road with the real Zav pages: the connected page shows what the device on the
+// far end of the COM port reports.
+TEST_F(BluetoothPagesTest, ThePortRoadEndsOnTheConnectedPage)
+{
+    if (!CPtyPeer::Available()) {
+        GTEST_SKIP() << "pseudo-terminal ports need Wine";
+    }
+    UseRealZavPages();
+    CPtyPeer cable;
+    ASSERT_TRUE(
+        cable.Start(40 + static_cast<int>(GetCurrentProcessId() % 200), CPtyPeer::Mode::Pair));
+    CPortDevice device;
+    ASSERT_TRUE(device.Open(cable.OtherPortName()));
+    StartBluetooth("radio=1,R");
+    OpenFrame();
+    m_frame->ShowPageByName("SubBluetoothSelectInterfaceDlg");
+    CSubBluetoothSelectInterfaceDlg& page = InterfacePage();
+    const int row = page.m_ports.AddString(cable.PortName().c_str());
+    ClickOnPage(IDC_BT_PORT_CHECK);
+    page.m_ports.SetCurSel(row);
+    Next();
+    EXPECT_TRUE(MessageTexts().empty());
+    ExpectTheConnectedPageShows(L"Application:\t3.4.5");
+    Shot(L"SubZavConnectedDlg-over-com-port");
+}
+
 // The whole radio road with the real Zav pages: the connected page shows what the virtual device
 // reports; when the device drops the link there, the disconnected page follows, and its Next
 // leads to fresh lists.

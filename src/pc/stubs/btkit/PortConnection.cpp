@@ -79,14 +79,16 @@ std::unique_ptr<CPortConnection> CPortConnection::Open(const std::wstring& port,
         return nullptr;
     }
     PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
-    std::unique_ptr<CPortConnection> connection(new CPortConnection(handle, std::move(events)));
+    std::unique_ptr<CPortConnection> connection(new CPortConnection(
+        handle, readTimeout > 0 ? static_cast<DWORD>(readTimeout) : 0, std::move(events)));
     connection->m_events->Post(dispidOnConnect);
     connection->m_watcher = std::thread([raw = connection.get()] { raw->Watch(); });
     return connection;
 }
 
-CPortConnection::CPortConnection(HANDLE port, std::shared_ptr<CKitSinks> events)
-    : m_port(port), m_events(std::move(events)), m_stop(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+CPortConnection::CPortConnection(HANDLE port, DWORD readTimeout, std::shared_ptr<CKitSinks> events)
+    : m_port(port), m_readTimeout(readTimeout), m_events(std::move(events)),
+      m_stop(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {}
 
 CPortConnection::~CPortConnection()
@@ -108,6 +110,13 @@ DWORD CPortConnection::Transfer(bool write, BYTE* buffer, DWORD size)
                             : ReadFile(m_port, buffer, size, &moved, &overlapped);
     if (!done) {
         moved = 0;
+        // Under Wine a port's own read time-out can fail to fire on a loaded machine, leaving the
+        // read (and the program's reader) waiting for ever: the read is cut at the time-out here.
+        if (!write && GetLastError() == ERROR_IO_PENDING &&
+            WaitForSingleObject(overlapped.hEvent, m_readTimeout) == WAIT_TIMEOUT) {
+            CancelIoEx(m_port, &overlapped);
+            SetLastError(ERROR_IO_PENDING);
+        }
         // A read that times out with nothing may end as a failure: it still moved 0 bytes.
         if (GetLastError() != ERROR_IO_PENDING ||
             !GetOverlappedResult(m_port, &overlapped, &moved, TRUE)) {
@@ -128,6 +137,7 @@ HRESULT CPortConnection::Read(BYTE* buffer, LONG size, LONG* count)
         return E_FAIL;
     }
     *count = size > 0 ? static_cast<LONG>(Transfer(false, buffer, static_cast<DWORD>(size))) : 0;
+    m_delivered += static_cast<ULONGLONG>(*count);
     return S_OK;
 }
 
@@ -178,20 +188,26 @@ void CPortConnection::Close()
     CancelIoEx(m_port, nullptr);
 }
 
-// Posts OnRead whenever more bytes wait than at the last look; OnDisconnect when the port fails.
+// Posts OnRead whenever bytes have arrived since the last look; OnDisconnect when the port fails.
+// Arrivals are counted as what Read has taken plus what waits: the queue alone can be emptied by a
+// read and refilled to the same length between two looks.
 void CPortConnection::Watch()
 {
-    DWORD last = 0;
+    ULONGLONG last = 0;
     while (WaitForSingleObject(m_stop, kWatchInterval) == WAIT_TIMEOUT) {
+        // Taken first: a read under way then makes the sum fall short, never overshoot, so no
+        // later arrival can hide under it.
+        const ULONGLONG delivered = m_delivered;
         DWORD errors = 0;
         COMSTAT status = {};
         if (!ClearCommError(m_port, &errors, &status)) {
             m_events->Post(dispidOnDisconnect);
             return;
         }
-        if (status.cbInQue > last) {
+        const ULONGLONG arrived = delivered + status.cbInQue;
+        if (arrived > last) {
             m_events->Post(dispidOnRead);
         }
-        last = status.cbInQue;
+        last = arrived;
     }
 }

@@ -33,14 +33,16 @@ public:
     void Close() override;
 
 private:
-    CPortConnection(HANDLE port, std::shared_ptr<CKitSinks> events);
+    CPortConnection(HANDLE port, DWORD readTimeout, std::shared_ptr<CKitSinks> events);
     void Watch();
-    // Runs one overlapped transfer to its end; the bytes moved.
+    // Runs one overlapped transfer to its end (a read: at most the read time-out); the bytes moved.
     DWORD Transfer(bool write, BYTE* buffer, DWORD size);
 
     HANDLE m_port;
+    const DWORD m_readTimeout; // 0: a read takes what is there
     const std::shared_ptr<CKitSinks> m_events;
     HANDLE m_stop; // manual-reset: the watcher ends
     std::atomic<bool> m_closed{false};
+    std::atomic<ULONGLONG> m_delivered{0}; // bytes Read has taken from the port
     std::thread m_watcher;
 };
