@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +26,10 @@
 #include "Quillon/wizard/pages/bluetooth/SubBluetoothSelectDeviceDlg.h"
 #include "Quillon/wizard/pages/bluetooth/SubBluetoothSelectInterfaceDlg.h"
 #include "Quillon/wizard/pages/zav/SubZavConnectedDlg.h"
+#include "Quillon/wizard/pages/zav/SubZavFlashingDlg.h"
+#include "Quillon/wizard/pages/zav/SubZavSelectFileDlg.h"
+#include "framework/ui/FileDialog.h"
+#include "simdevice/ImageMaker.h"
 #include "win/support/BtKitHarness.h"
 #include "win/support/PortDevice.h"
 #include "win/support/PtyPeer.h"
@@ -145,12 +150,14 @@ protected:
         PumpMessages();
     }
 
-    // The real Zav connecting and connected pages too, where the roads end.
-    void UseRealZavPages()
+    // The real Zav connecting and connected pages too, where the roads end; with `update`, also
+    // the update pages.
+    void UseRealZavPages(bool update = false)
     {
         for (size_t i = 0; i < m_table.size(); ++i) {
             const std::string name = m_table[i].name;
-            if (name == "SubZavConnectingDlg" || name == "SubZavConnectedDlg") {
+            if (name == "SubZavConnectingDlg" || name == "SubZavConnectedDlg" ||
+                (update && name.starts_with("SubZav"))) {
                 m_table[i] = WizardPageTable()[i];
             }
         }
@@ -712,6 +719,68 @@ TEST_F(BluetoothPagesTest, TheRadioRoadEndsOnTheConnectedPageAndALostLinkOnTheDi
     Next();
     EXPECT_TRUE(PumpUntil([&] { return IsCurrent("SubZavConnectedDlg"); }, 10000));
     EXPECT_EQ(BtKit::Count("WidComm.Open 1"), 1) << BtKit::Journal();
+}
+
+// A Bluetooth-module image sent over the Bluetooth link: the end of the transfer is the success,
+// with the notice that the link will now drop (the device's module goes down to be programmed, so
+// no programming stage follows), and Next resets the device and leads to the success page.
+TEST_F(BluetoothPagesTest, AModuleImageSentOverTheBluetoothLinkEndsOnTheSuccessPage)
+{
+    UseRealZavPages(true);
+    StartBluetooth("radio=1,Virtual radio;device=Talvenex,00:0D:18:A0:00:01,1,"
+                   "zav:product=19:module=4097@1.2.3;search-time=100");
+    ImageMaker maker;
+    maker.productType = 4097;
+    maker.versionMajor = 1;
+    maker.versionMinor = 2;
+    maker.versionBuild = 4;
+    maker.payload.assign(4096, 0x5a);
+    const std::filesystem::path image =
+        std::filesystem::temp_directory_path() /
+        ("bt-module-" + std::to_string(GetCurrentProcessId()) + ".vup");
+    ASSERT_TRUE(WriteImageFile(image.wstring().c_str(), maker.Make()));
+    m_prompts->onFileDialog = [path = image.wstring()](CFileDialog& dialog) -> INT_PTR {
+        wcsncpy(dialog.m_ofn.lpstrFile, path.c_str(), dialog.m_ofn.nMaxFile - 1);
+        return IDOK;
+    };
+
+    OpenFrame();
+    m_frame->ShowPageByName("SubBluetoothSelectInterfaceDlg");
+    ChooseRadio(0);
+    ASSERT_TRUE(PumpUntil([&] { return SearchEnded(); }, kWait));
+    SelectDevice(0);
+    Next();
+    ExpectTheConnectedPageShows(L"Application:\t3.4.5");
+    ClickOnPage(IDC_UPDATE_BUTTON);
+    ASSERT_TRUE(IsCurrent("SubZavSelectFileDlg"));
+    // The image is checked against the device's records, which the page asks for first.
+    auto& select = *static_cast<CSubZavSelectFileDlg*>(Current());
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            CSingleLock lock(&select.m_lock, true);
+            return select.m_bootstrapVersion.known && select.m_moduleVersion.known;
+        },
+        kWait));
+    ClickOnPage(IDC_OPEN_BUTTON);
+    ASSERT_TRUE(PumpUntil([&] { return Buttons().next; }, kWait));
+    EXPECT_TRUE(theApp.m_isModuleImage);
+    Next();
+    ASSERT_TRUE(IsCurrent("SubZavFlashingDlg"));
+    auto& flashing = *static_cast<CSubZavFlashingDlg*>(Current());
+    ASSERT_TRUE(PumpUntil([&] { return Buttons().next; }, 10000));
+    EXPECT_STREQ(flashing.GetDlgItem(IDC_TRANSFER_STATE)->GetWindowText().GetString(), L"Finished");
+    EXPECT_EQ(MessageTexts(),
+              (std::vector<std::wstring>{
+                  L"Bluetooth will now disconnect for the update to proceed.  Please leave the "
+                  L"Talvenex device powered on, and connect again in several minutes time to "
+                  L"check that the software has been updated."}));
+    Shot(L"SubZavFlashingDlg-module-over-bluetooth");
+    Next();
+    EXPECT_TRUE(IsCurrent("SubZavFlashSuccessDlg"));
+    theApp.m_imagePath = L"";
+    theApp.m_isModuleImage = false;
+    std::error_code error;
+    std::filesystem::remove(image, error);
 }
 
 } // namespace

@@ -713,6 +713,9 @@ void CZavPersonality::StartProgramming(const std::vector<BYTE>& image)
     const WORD product = readable ? header.productType : 0;
     UpdateImageClose(&header);
     const bool module = readable && product >= 4096 && product <= 4098;
+    if (module && m_settings.radioLine) {
+        return;
+    }
     const DWORD size = static_cast<DWORD>(image.size());
 
     std::vector<std::vector<BYTE>> reports;

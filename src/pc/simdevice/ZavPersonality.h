@@ -65,6 +65,9 @@ struct ZavDeviceSettings
     bool flashFails = false;
     // A received image gets no programming reports at all: the device falls silent.
     bool flashSilent = false;
+    // The line is the device's own Bluetooth module: programming a module image takes the line
+    // down, so none of that update's reports reaches the program.
+    bool radioLine = false;
     // Faults counted over the bytes of one transfer, both directions, from its acceptance: at
     // byte N the device falls dead (hears and says nothing more, as a pulled cable), or cancels
     // the transfer and goes back to frames. -1: never.

@@ -4,6 +4,7 @@
 #include "Quillon/link/win32/BtKit.h"
 #include "simdevice/DevicePersonality.h"
 #include "simdevice/Personalities.h"
+#include "simdevice/ZavPersonality.h"
 #include "stubs/btkit/KitEvents.h"
 
 namespace {
@@ -20,6 +21,10 @@ CSimConnection::CSimConnection(const KitDeviceSetting& device, std::shared_ptr<C
     m_link.SetReadTimeout(readTimeout > 0 ? readTimeout : 0);
     m_link.SetBaudRate(kDeviceBaud);
     if (std::unique_ptr<IDevicePersonality> personality = MakePersonality(device.device)) {
+        // A Zav device reached by radio speaks through its own Bluetooth module.
+        if (auto* zav = dynamic_cast<CZavPersonality*>(personality.get())) {
+            zav->Change([](ZavDeviceSettings& s) { s.radioLine = true; });
+        }
         m_device = std::make_unique<CVirtualDevice>(m_link, std::move(personality));
     }
     m_link.m_pUser = this;
