@@ -8,14 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Quillon/link/SerialInterface.h"
 #include "Quillon/link/win32/BTFramework6a.h"
 #include "Quillon/protocols/ZavDriver.h"
-#include "Quillon/protocols/ZavDriverUser.h"
 #include "Quillon/res/resource.h"
 #include "Quillon/wizard/EnterPinDlg.h"
 #include "Quillon/wizard/PageRegistry.h"
@@ -75,48 +73,6 @@ public:
     int Write(const BYTE*, int size) override { return size; }
     int SetBaudRate(int baud) override { return baud; }
 };
-
-// What the Zav driver on the wizard's new link hears from the virtual device (from its worker).
-class CZavAnswers : public IZavDriverUser
-{
-public:
-    void OnAuthenticated(WORD value) override { Add("Authenticated " + std::to_string(value)); }
-    void OnSoftwareVersion(WORD type, BYTE major, BYTE minor, BYTE build) override
-    {
-        Add("SoftwareVersion " + std::to_string(type) + " " + std::to_string(major) + "." +
-            std::to_string(minor) + "." + std::to_string(build));
-    }
-    std::vector<std::string> Texts()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_texts;
-    }
-
-private:
-    void Add(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_texts.push_back(text);
-    }
-    std::mutex m_mutex;
-    std::vector<std::string> m_texts;
-};
-
-// The virtual Zav device answers on the current link: authentication and its versions.
-void ExpectTheZavDeviceOnTheLink()
-{
-    ASSERT_NE(theApp.m_pLink, nullptr);
-    CZavAnswers answers;
-    auto driver = std::make_unique<CZavDriver>(theApp.m_pLink);
-    driver->m_pUser = &answers;
-    driver->Authenticate();
-    driver->RequestSoftwareVersion();
-    EXPECT_TRUE(PumpUntil([&] { return answers.Texts().size() >= 3; }, 10000));
-    EXPECT_EQ(answers.Texts(),
-              (std::vector<std::string>{"Authenticated 1", "SoftwareVersion 33 3.4.5",
-                                        "SoftwareVersion 4097 1.2.3"}));
-    driver->m_pUser = &driver->m_defaultUser;
-}
 
 class BluetoothPagesTest : public ::testing::Test
 {
@@ -593,9 +549,10 @@ TEST_F(BluetoothPagesTest, TheDisconnectedPageLeadsToFreshLists)
 }
 
 // The radio road as the user takes it: the stacks load late, a radio, a search, the PIN typed
-// into the real PIN dialog, the connection, and the Zav connecting page on a link to the device.
+// into the real PIN dialog, the connection, and the Zav pages up to the device's versions.
 TEST_F(BluetoothPagesTest, TheRadioRoadSearchesPairsAndConnectsToTheZavDevice)
 {
+    UseRealZavPages();
     StartBluetooth("radio=1,Virtual radio;device=Talvenex,00:0D:18:A0:00:01,0,zav,pin=5863;"
                    "load-delay=300;search-time=100",
                    false);
@@ -617,50 +574,11 @@ TEST_F(BluetoothPagesTest, TheRadioRoadSearchesPairsAndConnectsToTheZavDevice)
     EXPECT_EQ(m_prompts->ModalTemplates(), (std::vector<UINT>{IDD_ENTER_PIN}));
     EXPECT_EQ(BtKit::Lines("Pair"), "Pair 00:0D:18:A0:00:01 5863\n");
     EXPECT_TRUE(MessageTexts().empty());
-    ASSERT_TRUE(IsCurrent("SubZavConnectingDlg"));
-    ExpectTheZavDeviceOnTheLink();
+    ExpectTheConnectedPageShows(L"Application:\t3.4.5");
 }
 
-// The serial-port road: a COM port whose far end is the virtual device, opened in port mode.
-TEST_F(BluetoothPagesTest, ThePortRoadOpensTheCOMPortToTheZavDevice)
-{
-    if (!CPtyPeer::Available()) {
-        GTEST_SKIP() << "pseudo-terminal ports need Wine";
-    }
-    CPtyPeer cable;
-    ASSERT_TRUE(
-        cable.Start(40 + static_cast<int>(GetCurrentProcessId() % 200), CPtyPeer::Mode::Pair));
-    CPortDevice device;
-    ASSERT_TRUE(device.Open(cable.OtherPortName()));
-    StartBluetooth("radio=1,R");
-    OpenFrame();
-    m_frame->ShowPageByName("SubBluetoothSelectInterfaceDlg");
-    CSubBluetoothSelectInterfaceDlg& page = InterfacePage();
-    // Wine lists the ports it made at start-up; one mapped later opens by name all the same.
-    const std::wstring port = cable.PortName();
-    int row = -1;
-    for (int i = 0; i < page.m_ports.GetCount(); ++i) {
-        CString text;
-        page.m_ports.GetLBText(i, text);
-        if (port == text.GetString()) {
-            row = i;
-        }
-    }
-    if (row < 0) {
-        row = page.m_ports.AddString(port.c_str());
-    }
-    ClickOnPage(IDC_BT_PORT_CHECK);
-    page.m_ports.SetCurSel(row);
-    theApp.m_pLink = new CTestLink();
-    Next();
-    EXPECT_TRUE(MessageTexts().empty());
-    ASSERT_TRUE(IsCurrent("SubZavConnectingDlg"));
-    EXPECT_EQ(BtKit::Count("Serial.Open 1"), 1) << BtKit::Journal();
-    ExpectTheZavDeviceOnTheLink();
-}
-
-// The serial-port road with the real Zav pages: the connected page shows what the device on the
-// far end of the COM port reports.
+// The serial-port road: a COM port whose far end is the virtual device, opened in port mode; the
+// connected page shows what the device reports.
 TEST_F(BluetoothPagesTest, ThePortRoadEndsOnTheConnectedPage)
 {
     if (!CPtyPeer::Available()) {
@@ -676,11 +594,15 @@ TEST_F(BluetoothPagesTest, ThePortRoadEndsOnTheConnectedPage)
     OpenFrame();
     m_frame->ShowPageByName("SubBluetoothSelectInterfaceDlg");
     CSubBluetoothSelectInterfaceDlg& page = InterfacePage();
+    // Wine lists the ports it made at start-up; one mapped later opens by name all the same.
     const int row = page.m_ports.AddString(cable.PortName().c_str());
     ClickOnPage(IDC_BT_PORT_CHECK);
     page.m_ports.SetCurSel(row);
+    // A current link from before is replaced.
+    theApp.m_pLink = new CTestLink();
     Next();
     EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_EQ(BtKit::Count("Serial.Open 1"), 1) << BtKit::Journal();
     ExpectTheConnectedPageShows(L"Application:\t3.4.5");
     Shot(L"SubZavConnectedDlg-over-com-port");
 }
