@@ -617,9 +617,7 @@ TEST_F(BluetoothPagesTest, TheRadioRoadEndsOnTheConnectedPageAndALostLinkOnTheDi
     StartBluetooth("radio=1,Virtual radio;radio=3,Other radio;"
                    "device=Talvenex,00:0D:18:A0:00:01,1,zav,drop-after=120;search-time=100");
     OpenFrame();
-    m_frame->ShowPageByName("SubBluetoothSelectInterfaceDlg");
-    ChooseRadio(0);
-    ASSERT_TRUE(PumpUntil([&] { return SearchEnded(); }, kWait));
+    ToDeviceList();
     SelectDevice(0);
     Next();
     EXPECT_TRUE(m_prompts->ModalTemplates().empty()) << "a paired device needs no PIN";
@@ -667,9 +665,7 @@ TEST_F(BluetoothPagesTest, AModuleImageSentOverTheBluetoothLinkEndsOnTheSuccessP
     };
 
     OpenFrame();
-    m_frame->ShowPageByName("SubBluetoothSelectInterfaceDlg");
-    ChooseRadio(0);
-    ASSERT_TRUE(PumpUntil([&] { return SearchEnded(); }, kWait));
+    ToDeviceList();
     SelectDevice(0);
     Next();
     ExpectTheConnectedPageShows(L"Application:\t3.4.5");
