@@ -741,7 +741,7 @@ TEST_F(IniTabCtrlTest, ScreenshotsOfEveryTab)
                                 RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
             PumpMessages();
             std::wstring name =
-                L"Form-" + std::to_wstring(code) + L"-" +
+                L"CIniTabCtrl-" + std::to_wstring(code) + L"-" +
                 CString::FromLatin1(Form().m_layouts.GetAt(i).GetName().c_str()).GetString();
             EXPECT_FALSE(SaveScreenshot(m_frame->m_hWnd, name.c_str()).empty()) << code;
         }

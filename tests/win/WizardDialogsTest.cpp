@@ -106,7 +106,7 @@ TEST(EnterPinDlgTest, ShowsItsTextsAndBindsTheEdit)
         EXPECT_EQ(dialog.m_pinEdit.m_hWnd, Item(dialog, IDC_PIN_EDIT));
         // OK is the default button, so Enter anywhere in the dialog acts as OK.
         EXPECT_EQ(::SendMessageW(dialog.m_hWnd, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
-        EXPECT_FALSE(SaveScreenshot(dialog.m_hWnd, L"enter_pin").empty());
+        EXPECT_FALSE(SaveScreenshot(dialog.m_hWnd, L"CEnterPinDlg").empty());
         EXPECT_TRUE(CutTexts(dialog).empty()) << testing::PrintToString(CutTexts(dialog));
         Click(dialog, IDCANCEL);
     });
@@ -151,7 +151,7 @@ TEST(AboutDlgTest, ShowsTheVersionThatTheVersionBlockCarriesAndEndsByItsDefaults
             }
             cut = CutTexts(d);
             if (ending.result == IDOK) {
-                EXPECT_FALSE(SaveScreenshot(d.m_hWnd, L"about").empty());
+                EXPECT_FALSE(SaveScreenshot(d.m_hWnd, L"CAboutDlg").empty());
             }
             ending.end(d);
         });

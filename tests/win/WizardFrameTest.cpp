@@ -85,7 +85,7 @@ TEST_F(WizardFrameTest, OpensOnTheWelcomePageWithItsButtonsCaptionAndVersion)
     EXPECT_STREQ(text, L"&About Quillon...");
     EXPECT_TRUE((::GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR) != 0);
 
-    EXPECT_FALSE(SaveScreenshot(frame->m_hWnd, L"wizard_frame").empty());
+    EXPECT_FALSE(SaveScreenshot(frame->m_hWnd, L"CQuillonDlg").empty());
 }
 
 TEST_F(WizardFrameTest, CreatesEveryPageAsAHiddenChildInTableOrder)
