@@ -31,6 +31,7 @@
 #include "win/support/StandInPage.h"
 #include "win/support/TestPrompts.h"
 #include "win/support/WinTestHarness.h"
+#include "win/support/WizardDriver.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ void ExpectTheZavDeviceOnTheLink()
     driver->m_pUser = &driver->m_defaultUser;
 }
 
-class BluetoothPagesTest : public ::testing::Test
+class BluetoothPagesTest : public CWizardPagesTest
 {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(BtKit::Register()); }
@@ -122,12 +123,8 @@ protected:
     {
         m_prompts = std::make_unique<CTestPrompts>();
         // The four Bluetooth pages for real, stand-ins under every other name.
-        m_table = StandInPageTable();
-        for (size_t i = 0; i < m_table.size(); ++i) {
-            if (std::string(m_table[i].name).starts_with("SubBluetooth")) {
-                m_table[i] = WizardPageTable()[i];
-            }
-        }
+        UseRealPages(m_table,
+                     [](const std::string& name) { return name.starts_with("SubBluetooth"); });
     }
 
     void TearDown() override
@@ -146,15 +143,7 @@ protected:
     }
 
     // The real Zav connecting and connected pages too, where the roads end.
-    void UseRealZavPages()
-    {
-        for (size_t i = 0; i < m_table.size(); ++i) {
-            const std::string name = m_table[i].name;
-            if (name == "SubZavConnectingDlg" || name == "SubZavConnectedDlg") {
-                m_table[i] = WizardPageTable()[i];
-            }
-        }
-    }
+    void UseRealZavPages() { UseRealPages(m_table, {"SubZavConnectingDlg", "SubZavConnectedDlg"}); }
     // The connected page shows `application` (as its static reads it) for the device's software.
     void ExpectTheConnectedPageShows(const wchar_t* application)
     {
@@ -185,38 +174,7 @@ protected:
         }
     }
 
-    CQuillonDlg& OpenFrame()
-    {
-        m_frame = std::make_unique<CQuillonDlg>(m_table);
-        EXPECT_TRUE(m_frame->Create(IDD_QUILLON_DIALOG, nullptr));
-        m_frame->ShowWindow(SW_SHOW);
-        PumpMessages();
-        return *m_frame;
-    }
-
-    CWizardSubDialog* Current() { return m_frame->GetCurrentPage(); }
-    bool IsCurrent(const char* name) { return Current() == FindPage(name); }
-    FrameButtons Buttons() { return ReadFrameButtons(m_frame->m_hWnd); }
     CStandInPage& StandIn(const char* name) { return *static_cast<CStandInPage*>(FindPage(name)); }
-
-    void Click(int id)
-    {
-        HWND button = ::GetDlgItem(m_frame->m_hWnd, id);
-        ASSERT_TRUE(::IsWindowEnabled(button)) << "button " << id << " is off";
-        m_frame->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(button));
-        PumpMessages();
-    }
-    void Next() { Click(IDC_NEXT_BUTTON); }
-    void Back() { Click(IDC_PREV_BUTTON); }
-    void ClickOnPage(int id)
-    {
-        HWND button = ::GetDlgItem(Current()->m_hWnd, id);
-        ASSERT_NE(button, nullptr);
-        ::SendMessageW(button, BM_CLICK, 0, 0);
-        PumpMessages();
-    }
-    void Shot(const wchar_t* name) { EXPECT_FALSE(SaveScreenshot(m_frame->m_hWnd, name).empty()); }
 
     CSubBluetoothSelectInterfaceDlg& InterfacePage()
     {
@@ -304,8 +262,6 @@ protected:
 
     std::unique_ptr<CTestPrompts> m_prompts;
     std::unique_ptr<CBTFramework6a> m_bluetooth;
-    std::vector<WizardPageEntry> m_table;
-    std::unique_ptr<CQuillonDlg> m_frame;
 };
 
 TEST_F(BluetoothPagesTest, TheHardwarePageWaitsForLateStacksAndBackLeadsToTheWelcomePage)

@@ -29,6 +29,7 @@
 #include "core/support/TempFolder.h"
 #include "win/support/StandInPage.h"
 #include "win/support/WinTestHarness.h"
+#include "win/support/WizardDriver.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ Tags KeysOf(const std::wstring& path)
     return keys;
 }
 
-class IniTabCtrlTest : public testsupport::TempFolderTest
+class IniTabCtrlTest : public testsupport::TempFolderTest, public CWizardDriver
 {
 protected:
     void SetUp() override
@@ -236,13 +237,10 @@ protected:
                 entry.create = &CreatePage<CFormTestPage>;
             }
         }
-        m_frame = std::make_unique<CQuillonDlg>(m_table);
-        ASSERT_TRUE(m_frame->Create(IDD_QUILLON_DIALOG, nullptr));
-        m_frame->ShowWindow(SW_SHOW);
-        m_frame->ShowPageByName("SubZavConfigureDlg");
-        PumpMessages();
+        Open(m_table, "SubZavConfigureDlg");
+        ASSERT_FALSE(HasFailure()) << "the frame did not open";
         m_page = static_cast<CFormTestPage*>(FindPage("SubZavConfigureDlg"));
-        ASSERT_EQ(m_frame->GetCurrentPage(), m_page);
+        ASSERT_EQ(Current(), m_page);
         Form().defaultIni = PathOf(L"default.ini").c_str();
     }
 
@@ -373,7 +371,6 @@ protected:
     }
 
     std::vector<WizardPageEntry> m_table;
-    std::unique_ptr<CQuillonDlg> m_frame;
     CFormTestPage* m_page = nullptr;
 };
 

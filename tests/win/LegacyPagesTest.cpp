@@ -71,24 +71,19 @@ std::map<std::string, int> ParseReport(const std::string& report)
     return values;
 }
 
-class LegacyPagesTest : public ::testing::Test
+class LegacyPagesTest : public CWizardPagesTest
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_stub.Ready()) << "ftd2xx.dll (the stand-in) must lie beside the test";
         theApp.m_pBluetooth = &m_bluetooth;
-        m_table = StandInPageTable();
-        for (size_t i = 0; i < m_table.size(); ++i) {
-            if (kRealPages.count(WizardPageTable()[i].name) != 0) {
-                m_table[i] = WizardPageTable()[i];
-            }
-        }
+        UseRealPages(m_table, kRealPages);
     }
 
     void TearDown() override
     {
-        m_wizard.Close();
+        Close();
         delete theApp.m_pZavDriver;
         theApp.m_pZavDriver = nullptr;
         delete theApp.m_pLink;
@@ -103,21 +98,13 @@ protected:
     void ConnectTo(const std::string& options)
     {
         ASSERT_TRUE(m_stub.Configure(("cable=Talvenex iPod cable,QV1,legacy:" + options).c_str()));
-        m_wizard.Open(m_table);
+        OpenFrame();
         Next(); // the interface choice
         Next(); // the cable list
         ASSERT_TRUE(IsCurrent("SubIpodCableSelectDlg"));
         Next(); // the cable opens, identification begins
         ASSERT_TRUE(PumpUntil([&] { return IsCurrent("SubLegacyConnectedDlg"); }, 20000));
     }
-
-    bool IsCurrent(const char* name) { return m_wizard.IsCurrent(name); }
-    FrameButtons Buttons() { return m_wizard.Buttons(); }
-    void Next() { m_wizard.Next(); }
-    void Back() { m_wizard.Back(); }
-    void ClickOnPage(int id) { m_wizard.ClickOnPage(id); }
-    void Shot(const wchar_t* name) { m_wizard.Shot(name); }
-    CQuillonDlg& Frame() { return m_wizard.Frame(); }
 
     CSubLegacyConnectedDlg& Connected()
     {
@@ -141,8 +128,6 @@ protected:
     CStubControl m_stub;
     CTestPrompts m_prompts;
     CIdleBluetooth m_bluetooth;
-    std::vector<WizardPageEntry> m_table;
-    CWizardDriver m_wizard;
 };
 
 TEST_F(LegacyPagesTest, TheConnectedPageShowsTheThreeVersionsAndLeadsOn)
@@ -300,7 +285,7 @@ TEST_F(LegacyPagesTest, TheSettingsPageFollowsTheDeviceAndNextWritesTheChoicesAn
             EXPECT_EQ(device["write-ipod"], 0);
             EXPECT_EQ(device["read-ipod"], 1); // identification only
         }
-        m_wizard.Close();
+        Close();
         delete theApp.m_pLink;
         theApp.m_pLink = nullptr;
         theApp.m_ftdiManager.Close();

@@ -77,11 +77,7 @@ protected:
         ASSERT_TRUE(m_stub.Ready()) << "ftd2xx.dll (the stand-in) must lie beside the test";
         theApp.m_pBluetooth = &m_bluetooth;
         m_table = StandInPageTable();
-        for (size_t i = 0; i < m_table.size(); ++i) {
-            if (kRealPages.count(WizardPageTable()[i].name) != 0) {
-                m_table[i] = WizardPageTable()[i];
-            }
-        }
+        UseRealPages(m_table, kRealPages);
         m_dir = std::filesystem::temp_directory_path() /
                 ("legacyupd-" + std::to_string(GetCurrentProcessId()));
         std::filesystem::create_directories(m_dir);
