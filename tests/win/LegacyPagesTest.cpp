@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Quillon/protocols/ZavDriver.h"
 #include "Quillon/res/resource.h"
 #include "Quillon/wizard/PageRegistry.h"
 #include "Quillon/wizard/QuillonApp.h"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Quillon/protocols/Crc32.h"
+#include "Quillon/protocols/ZavDriver.h"
 #include "Quillon/res/resource.h"
 #include "Quillon/wizard/PageRegistry.h"
 #include "Quillon/wizard/QuillonApp.h"
