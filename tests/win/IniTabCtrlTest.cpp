@@ -26,6 +26,7 @@
 #include "Quillon/wizard/PageRegistry.h"
 #include "Quillon/wizard/QuillonDlg.h"
 #include "Quillon/wizard/WizardSubDialog.h"
+#include "Quillon/wizard/pages/PageControls.h"
 #include "core/support/TempFolder.h"
 #include "win/support/StandInPage.h"
 #include "win/support/WinTestHarness.h"
@@ -62,12 +63,7 @@ public:
         ::MapDialogRect(m_hWnd, &rect);
         m_form.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, this, 1030);
         m_form.SetFont(GetFont());
-        m_form.m_deviceType = 0;
-        m_form.m_bDisabled = false;
-        m_form.m_currentTab = -1;
-        m_form.BuildTabs();
-        m_form.CreateControls();
-        m_form.SelectTab(0);
+        InitConfigForm(m_form);
         return TRUE;
     }
     void OnSetActive() override
@@ -255,11 +251,7 @@ protected:
     // As the memory-card page's activation does.
     void Rebuild(std::uint16_t code)
     {
-        Form().m_deviceType = code;
-        Form().m_currentTab = -1;
-        Form().CreateControls();
-        Form().BuildTabs();
-        Form().SelectTab(0);
+        RebuildConfigForm(Form(), code);
         PumpMessages();
     }
 
