@@ -7,14 +7,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Quillon/link/SerialInterface.h"
 #include "Quillon/link/win32/BTFramework6a.h"
 #include "Quillon/protocols/ZavDriver.h"
-#include "Quillon/protocols/ZavDriverUser.h"
 #include "Quillon/res/resource.h"
 #include "Quillon/wizard/EnterPinDlg.h"
 #include "Quillon/wizard/PageRegistry.h"
@@ -32,6 +30,7 @@
 #include "win/support/TestPrompts.h"
 #include "win/support/WinTestHarness.h"
 #include "win/support/WizardDriver.h"
+#include "win/support/ZavDeviceAnswers.h"
 
 namespace {
 
@@ -72,46 +71,11 @@ public:
     int SetBaudRate(int baud) override { return baud; }
 };
 
-// What the Zav driver on the wizard's new link hears from the virtual device (from its worker).
-class CZavAnswers : public IZavDriverUser
-{
-public:
-    void OnAuthenticated(WORD value) override { Add("Authenticated " + std::to_string(value)); }
-    void OnSoftwareVersion(WORD type, BYTE major, BYTE minor, BYTE build) override
-    {
-        Add("SoftwareVersion " + std::to_string(type) + " " + std::to_string(major) + "." +
-            std::to_string(minor) + "." + std::to_string(build));
-    }
-    std::vector<std::string> Texts()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_texts;
-    }
-
-private:
-    void Add(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_texts.push_back(text);
-    }
-    std::mutex m_mutex;
-    std::vector<std::string> m_texts;
-};
-
 // The virtual Zav device answers on the current link: authentication and its versions.
 void ExpectTheZavDeviceOnTheLink()
 {
     ASSERT_NE(theApp.m_pLink, nullptr);
-    CZavAnswers answers;
-    auto driver = std::make_unique<CZavDriver>(theApp.m_pLink);
-    driver->m_pUser = &answers;
-    driver->Authenticate();
-    driver->RequestSoftwareVersion();
-    EXPECT_TRUE(PumpUntil([&] { return answers.Texts().size() >= 3; }, 10000));
-    EXPECT_EQ(answers.Texts(),
-              (std::vector<std::string>{"Authenticated 1", "SoftwareVersion 33 3.4.5",
-                                        "SoftwareVersion 4097 1.2.3"}));
-    driver->m_pUser = &driver->m_defaultUser;
+    ExpectTheZavDeviceAnswers(theApp.m_pLink);
 }
 
 class BluetoothPagesTest : public CWizardPagesTest
@@ -186,26 +150,8 @@ protected:
         return *static_cast<CSubBluetoothSelectDeviceDlg*>(FindPage("SubBluetoothSelectDeviceDlg"));
     }
 
-    std::vector<std::wstring> RadioRows()
-    {
-        std::vector<std::wstring> rows;
-        for (int i = 0; i < InterfacePage().m_radios.GetCount(); ++i) {
-            CString text;
-            InterfacePage().m_radios.GetText(i, text);
-            rows.emplace_back(text.GetString());
-        }
-        return rows;
-    }
-    std::vector<std::wstring> PortRows()
-    {
-        std::vector<std::wstring> rows;
-        for (int i = 0; i < InterfacePage().m_ports.GetCount(); ++i) {
-            CString text;
-            InterfacePage().m_ports.GetLBText(i, text);
-            rows.emplace_back(text.GetString());
-        }
-        return rows;
-    }
+    std::vector<std::wstring> RadioRows() { return ListRows(InterfacePage().m_radios); }
+    std::vector<std::wstring> PortRows() { return ListRows(InterfacePage().m_ports); }
     // Each row as "name|address|paired".
     std::vector<std::wstring> DeviceRows()
     {

@@ -52,26 +52,6 @@ const std::set<std::string> kRealPages = {"SubWelcomeDlg",         "SubSelectInt
                                           "SubIpodCableSelectDlg", "SubIpodCableConnectingDlg",
                                           "SubLegacyConnectedDlg", "SubLegacyConfigureDlg"};
 
-// "vehicle=20;browse=1;..." as a map.
-std::map<std::string, int> ParseReport(const std::string& report)
-{
-    std::map<std::string, int> values;
-    size_t start = 0;
-    while (start < report.size()) {
-        size_t end = report.find(';', start);
-        if (end == std::string::npos) {
-            end = report.size();
-        }
-        const std::string item = report.substr(start, end - start);
-        const size_t eq = item.find('=');
-        if (eq != std::string::npos) {
-            values[item.substr(0, eq)] = std::stoi(item.substr(eq + 1));
-        }
-        start = end + 1;
-    }
-    return values;
-}
-
 class LegacyPagesTest : public CWizardPagesTest
 {
 protected:
@@ -116,15 +96,15 @@ protected:
         return *static_cast<CSubLegacyConfigureDlg*>(FindPage("SubLegacyConfigureDlg"));
     }
     std::wstring VersionText(int id) { return WindowText(::GetDlgItem(Connected().m_hWnd, id)); }
-    std::wstring Selected(CComboBox& list)
+    // The device's report with its values as numbers.
+    std::map<std::string, int> Device()
     {
-        CString text;
-        if (list.GetCurSel() >= 0) {
-            list.GetLBText(list.GetCurSel(), text);
+        std::map<std::string, int> values;
+        for (const auto& [key, value] : m_stub.DeviceValues(0)) {
+            values[key] = std::stoi(value);
         }
-        return text.GetString();
+        return values;
     }
-    std::map<std::string, int> Device() { return ParseReport(m_stub.DeviceReport(0)); }
 
     CStubControl m_stub;
     CTestPrompts m_prompts;
@@ -225,8 +205,8 @@ TEST_F(LegacyPagesTest, TheSettingsPageFollowsTheDeviceAndNextWritesTheChoicesAn
         EXPECT_EQ(page.m_pDisabled->IsWindowEnabled(), c.readable);
 
         ASSERT_TRUE(PumpUntil([&] { return Buttons().next; }));
-        EXPECT_EQ(Selected(*page.m_pVehicleList), c.vehicle);
-        EXPECT_EQ(Selected(*page.m_pBrowseList), c.browse);
+        EXPECT_EQ(SelectedText(*page.m_pVehicleList), c.vehicle);
+        EXPECT_EQ(SelectedText(*page.m_pBrowseList), c.browse);
         if (c.readable) {
             ASSERT_TRUE(PumpUntil(
                 [&] { return page.m_pEnabled->GetCheck() != page.m_pDisabled->GetCheck(); }));
@@ -306,8 +286,8 @@ TEST_F(LegacyPagesTest, AfterTheResetTheWizardFindsTheDeviceAgainWithItsNewSetti
     ASSERT_TRUE(PumpUntil([&] { return IsCurrent("SubLegacyConnectedDlg"); }, 20000));
     ClickOnPage(IDC_CONFIGURE_BUTTON);
     ASSERT_TRUE(PumpUntil([&] { return Buttons().next; }));
-    EXPECT_EQ(Selected(*page.m_pVehicleList), L"Land Rover Gen 2");
-    EXPECT_EQ(Selected(*page.m_pBrowseList), L"Full Folder Browsing");
+    EXPECT_EQ(SelectedText(*page.m_pVehicleList), L"Land Rover Gen 2");
+    EXPECT_EQ(SelectedText(*page.m_pBrowseList), L"Full Folder Browsing");
 
     // Escape in the tabs does not close the wizard; the arrow keys step through the iPod tab.
     page.m_tabs.SelectTab(1);

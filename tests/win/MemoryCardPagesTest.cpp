@@ -108,16 +108,7 @@ protected:
     {
         return *static_cast<CSubSdCardConfigure*>(FindPage("SubSdCardConfigure"));
     }
-    std::vector<std::wstring> Rows()
-    {
-        std::vector<std::wstring> rows;
-        for (int i = 0; i < Drives().m_driveList.GetCount(); ++i) {
-            CString text;
-            Drives().m_driveList.GetText(i, text);
-            rows.emplace_back(text.GetString());
-        }
-        return rows;
-    }
+    std::vector<std::wstring> Rows() { return ListRows(Drives().m_driveList); }
     // Selects drive row `row` as the user does.
     void SelectRow(int row)
     {

@@ -138,16 +138,7 @@ protected:
         return *static_cast<CSubIpodCableConnectingDlg*>(FindPage("SubIpodCableConnectingDlg"));
     }
 
-    std::vector<std::wstring> CableRows()
-    {
-        std::vector<std::wstring> rows;
-        for (int i = 0; i < CablePage().m_cables.GetCount(); ++i) {
-            CString text;
-            CablePage().m_cables.GetLBText(i, text);
-            rows.emplace_back(text.GetString());
-        }
-        return rows;
-    }
+    std::vector<std::wstring> CableRows() { return ListRows(CablePage().m_cables); }
 
     // From the welcome page to the cable list.
     void ToCableList()

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,12 +24,12 @@
 #include "Quillon/wizard/pages/zav/SubZavFlashSuccessDlg.h"
 #include "Quillon/wizard/pages/zav/SubZavFlashingDlg.h"
 #include "Quillon/wizard/pages/zav/SubZavSelectFileDlg.h"
-#include "framework/ui/FileDialog.h"
 #include "simdevice/ImageMaker.h"
 #include "simdevice/MemoryLink.h"
 #include "simdevice/VirtualDevice.h"
 #include "simdevice/ZavPersonality.h"
 #include "win/support/StandInPage.h"
+#include "win/support/TestImages.h"
 #include "win/support/TestPrompts.h"
 #include "win/support/WinTestHarness.h"
 #include "win/support/WizardDriver.h"
@@ -126,30 +125,11 @@ protected:
     std::wstring MakeImage(const char* name, uint16_t product, int major, int minor, int build,
                            size_t payloadBytes = 256)
     {
-        ImageMaker maker;
-        maker.productType = product;
-        maker.versionMajor = static_cast<uint8_t>(major);
-        maker.versionMinor = static_cast<uint8_t>(minor);
-        maker.versionBuild = static_cast<uint8_t>(build);
-        std::mt19937 random(product + payloadBytes);
-        maker.payload.resize(payloadBytes);
-        for (uint8_t& b : maker.payload) {
-            b = static_cast<uint8_t>(random());
-        }
-        const std::wstring path = (m_dir / name).wstring();
-        EXPECT_TRUE(WriteImageFile(path.c_str(), maker.Make()));
-        return path;
+        return WriteTestImage(m_dir / name, product, major, minor, build, payloadBytes);
     }
 
     // Has the file dialog answer `path`.
-    void ChooseFile(const std::wstring& path)
-    {
-        m_prompts.onFileDialog = [path](CFileDialog& dialog) -> INT_PTR {
-            EXPECT_GE(dialog.m_ofn.nMaxFile, 2048u);
-            wcsncpy(dialog.m_ofn.lpstrFile, path.c_str(), dialog.m_ofn.nMaxFile - 1);
-            return IDOK;
-        };
-    }
+    void ChooseFile(const std::wstring& path) { AnswerFileDialog(m_prompts, path); }
 
     // From the connected page's answers to the select-file page with the device's records in.
     CSubZavSelectFileDlg& ToSelectFile()
