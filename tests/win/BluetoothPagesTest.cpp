@@ -26,14 +26,14 @@
 #include "Quillon/wizard/pages/zav/SubZavConnectedDlg.h"
 #include "Quillon/wizard/pages/zav/SubZavFlashingDlg.h"
 #include "Quillon/wizard/pages/zav/SubZavSelectFileDlg.h"
-#include "framework/ui/FileDialog.h"
-#include "simdevice/ImageMaker.h"
 #include "win/support/BtKitHarness.h"
 #include "win/support/PortDevice.h"
 #include "win/support/PtyPeer.h"
 #include "win/support/StandInPage.h"
+#include "win/support/TestImages.h"
 #include "win/support/TestPrompts.h"
 #include "win/support/WinTestHarness.h"
+#include "win/support/WizardDriver.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ public:
     int SetBaudRate(int baud) override { return baud; }
 };
 
-class BluetoothPagesTest : public ::testing::Test
+class BluetoothPagesTest : public CWizardPagesTest
 {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(BtKit::Register()); }
@@ -83,12 +83,8 @@ protected:
     {
         m_prompts = std::make_unique<CTestPrompts>();
         // The four Bluetooth pages for real, stand-ins under every other name.
-        m_table = StandInPageTable();
-        for (size_t i = 0; i < m_table.size(); ++i) {
-            if (std::string(m_table[i].name).starts_with("SubBluetooth")) {
-                m_table[i] = WizardPageTable()[i];
-            }
-        }
+        UseRealPages(m_table,
+                     [](const std::string& name) { return name.starts_with("SubBluetooth"); });
     }
 
     void TearDown() override
@@ -110,13 +106,10 @@ protected:
     // the update pages.
     void UseRealZavPages(bool update = false)
     {
-        for (size_t i = 0; i < m_table.size(); ++i) {
-            const std::string name = m_table[i].name;
-            if (name == "SubZavConnectingDlg" || name == "SubZavConnectedDlg" ||
-                (update && name.starts_with("SubZav"))) {
-                m_table[i] = WizardPageTable()[i];
-            }
-        }
+        UseRealPages(m_table, [update](const std::string& name) {
+            return name == "SubZavConnectingDlg" || name == "SubZavConnectedDlg" ||
+                   (update && name.starts_with("SubZav"));
+        });
     }
     // The connected page shows `application` (as its static reads it) for the device's software.
     void ExpectTheConnectedPageShows(const wchar_t* application)
@@ -148,38 +141,7 @@ protected:
         }
     }
 
-    CQuillonDlg& OpenFrame()
-    {
-        m_frame = std::make_unique<CQuillonDlg>(m_table);
-        EXPECT_TRUE(m_frame->Create(IDD_QUILLON_DIALOG, nullptr));
-        m_frame->ShowWindow(SW_SHOW);
-        PumpMessages();
-        return *m_frame;
-    }
-
-    CWizardSubDialog* Current() { return m_frame->GetCurrentPage(); }
-    bool IsCurrent(const char* name) { return Current() == FindPage(name); }
-    FrameButtons Buttons() { return ReadFrameButtons(m_frame->m_hWnd); }
     CStandInPage& StandIn(const char* name) { return *static_cast<CStandInPage*>(FindPage(name)); }
-
-    void Click(int id)
-    {
-        HWND button = ::GetDlgItem(m_frame->m_hWnd, id);
-        ASSERT_TRUE(::IsWindowEnabled(button)) << "button " << id << " is off";
-        m_frame->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(button));
-        PumpMessages();
-    }
-    void Next() { Click(IDC_NEXT_BUTTON); }
-    void Back() { Click(IDC_PREV_BUTTON); }
-    void ClickOnPage(int id)
-    {
-        HWND button = ::GetDlgItem(Current()->m_hWnd, id);
-        ASSERT_NE(button, nullptr);
-        ::SendMessageW(button, BM_CLICK, 0, 0);
-        PumpMessages();
-    }
-    void Shot(const wchar_t* name) { EXPECT_FALSE(SaveScreenshot(m_frame->m_hWnd, name).empty()); }
 
     CSubBluetoothSelectInterfaceDlg& InterfacePage()
     {
@@ -191,26 +153,8 @@ protected:
         return *static_cast<CSubBluetoothSelectDeviceDlg*>(FindPage("SubBluetoothSelectDeviceDlg"));
     }
 
-    std::vector<std::wstring> RadioRows()
-    {
-        std::vector<std::wstring> rows;
-        for (int i = 0; i < InterfacePage().m_radios.GetCount(); ++i) {
-            CString text;
-            InterfacePage().m_radios.GetText(i, text);
-            rows.emplace_back(text.GetString());
-        }
-        return rows;
-    }
-    std::vector<std::wstring> PortRows()
-    {
-        std::vector<std::wstring> rows;
-        for (int i = 0; i < InterfacePage().m_ports.GetCount(); ++i) {
-            CString text;
-            InterfacePage().m_ports.GetLBText(i, text);
-            rows.emplace_back(text.GetString());
-        }
-        return rows;
-    }
+    std::vector<std::wstring> RadioRows() { return ListRows(InterfacePage().m_radios); }
+    std::vector<std::wstring> PortRows() { return ListRows(InterfacePage().m_ports); }
     // Each row as "name|address|paired".
     std::vector<std::wstring> DeviceRows()
     {
@@ -267,8 +211,6 @@ protected:
 
     std::unique_ptr<CTestPrompts> m_prompts;
     std::unique_ptr<CBTFramework6a> m_bluetooth;
-    std::vector<WizardPageEntry> m_table;
-    std::unique_ptr<CQuillonDlg> m_frame;
 };
 
 TEST_F(BluetoothPagesTest, TheHardwarePageWaitsForLateStacksAndBackLeadsToTheWelcomePage)
@@ -649,20 +591,10 @@ TEST_F(BluetoothPagesTest, AModuleImageSentOverTheBluetoothLinkEndsOnTheSuccessP
     UseRealZavPages(true);
     StartBluetooth("radio=1,Virtual radio;device=Talvenex,00:0D:18:A0:00:01,1,"
                    "zav:product=19:module=4097@1.2.3;search-time=100");
-    ImageMaker maker;
-    maker.productType = 4097;
-    maker.versionMajor = 1;
-    maker.versionMinor = 2;
-    maker.versionBuild = 4;
-    maker.payload.assign(4096, 0x5a);
     const std::filesystem::path image =
         std::filesystem::temp_directory_path() /
         ("bt-module-" + std::to_string(GetCurrentProcessId()) + ".vup");
-    ASSERT_TRUE(WriteImageFile(image.wstring().c_str(), maker.Make()));
-    m_prompts->onFileDialog = [path = image.wstring()](CFileDialog& dialog) -> INT_PTR {
-        wcsncpy(dialog.m_ofn.lpstrFile, path.c_str(), dialog.m_ofn.nMaxFile - 1);
-        return IDOK;
-    };
+    AnswerFileDialog(*m_prompts, WriteTestImage(image, 4097, 1, 2, 4, 4096));
 
     OpenFrame();
     ToDeviceList();

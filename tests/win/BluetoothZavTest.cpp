@@ -3,20 +3,18 @@
 // serial-port client on a COM port whose far end is the virtual device.
 #include "Quillon/link/win32/BTFramework6a.h"
 #include "Quillon/link/win32/BluetoothUser.h"
-#include "Quillon/protocols/ZavDriver.h"
-#include "Quillon/protocols/ZavDriverUser.h"
 #include "simdevice/DeviceOutput.h"
 #include "simdevice/DevicePersonality.h"
 #include "simdevice/Personalities.h"
 #include "win/support/BtKitHarness.h"
 #include "win/support/PortDevice.h"
 #include "win/support/PtyPeer.h"
+#include "win/support/ZavDeviceAnswers.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,51 +27,6 @@ public:
     void OnDiscoveryFinished() override { finished = true; }
     bool finished = false;
 };
-
-// What the driver reports, from its worker.
-class ZavUser : public IZavDriverUser
-{
-public:
-    void OnAuthenticated(WORD value) override { Add("Authenticated " + std::to_string(value)); }
-    void OnAuthenticateTimeout() override { Add("AuthenticateTimeout"); }
-    void OnSoftwareVersion(WORD type, BYTE major, BYTE minor, BYTE build) override
-    {
-        Add("SoftwareVersion " + std::to_string(type) + " " + std::to_string(major) + "." +
-            std::to_string(minor) + "." + std::to_string(build));
-    }
-    void OnSoftwareVersionTimeout() override { Add("SoftwareVersionTimeout"); }
-
-    std::vector<std::string> Texts()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_texts;
-    }
-
-private:
-    void Add(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_texts.push_back(text);
-    }
-
-    std::mutex m_mutex;
-    std::vector<std::string> m_texts;
-};
-
-// Authenticates and asks for the software versions; the kit's events reach the driver through
-// this thread's messages.
-void TalkToTheDevice(ISerialInterface* link)
-{
-    ZavUser user;
-    auto driver = std::make_unique<CZavDriver>(link);
-    driver->m_pUser = &user;
-    driver->Authenticate();
-    driver->RequestSoftwareVersion();
-    EXPECT_TRUE(PumpUntil([&] { return user.Texts().size() >= 3; }, 10000));
-    EXPECT_EQ(user.Texts(), (std::vector<std::string>{"Authenticated 1", "SoftwareVersion 33 3.4.5",
-                                                      "SoftwareVersion 4097 1.2.3"}));
-    driver->m_pUser = &driver->m_defaultUser;
-}
 
 TEST(BluetoothZav, SearchPairConnectAndTalkToTheDevice)
 {
@@ -103,7 +56,7 @@ TEST(BluetoothZav, SearchPairConnectAndTalkToTheDevice)
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(BtKit::Count("WidComm.Open 1"), 1);
 
-    TalkToTheDevice(link.get());
+    ExpectTheZavDeviceAnswers(link.get());
     link.reset();
     bt.reset();
     EXPECT_EQ(BtKit::Count("WidComm.Close"), 1);
@@ -126,7 +79,7 @@ TEST(BluetoothZav, OverASerialPortToTheDevice)
     bt->Init();
     std::unique_ptr<ISerialInterface> link(bt->OpenSerialPort(cable.PortName().c_str()));
     ASSERT_NE(link, nullptr);
-    TalkToTheDevice(link.get());
+    ExpectTheZavDeviceAnswers(link.get());
     link.reset();
     bt.reset();
     EXPECT_EQ(BtKit::Count("Serial.Close"), 1);

@@ -25,26 +25,6 @@
 
 namespace {
 
-std::wstring SelectedText(const CComboBox& list)
-{
-    CString text;
-    if (list.GetCurSel() >= 0) {
-        list.GetLBText(list.GetCurSel(), text);
-    }
-    return text.GetString();
-}
-
-std::vector<std::wstring> Rows(const CComboBox& list)
-{
-    std::vector<std::wstring> rows;
-    for (int i = 0; i < list.GetCount(); ++i) {
-        CString text;
-        list.GetLBText(i, text);
-        rows.emplace_back(text.GetString());
-    }
-    return rows;
-}
-
 void PutClipboard(HWND owner, const wchar_t* text)
 {
     ASSERT_TRUE(::OpenClipboard(owner));
@@ -126,8 +106,8 @@ TEST_F(IniControlsTest, TheVehicleListSelectsExactValuesOnlyAndTheDisplayNamesTh
     ASSERT_EQ(vehicles.GetCount(), 22);
     EXPECT_EQ(SelectedText(vehicles), L"Aston Martin Gen 1");
     EXPECT_STREQ(vehicles.GetValue().GetString(), L"astonmartin");
-    EXPECT_EQ(Rows(vehicles)[4], L"Audi MMI3G/3G+ w/Bose or B&O");
-    EXPECT_EQ(Rows(vehicles)[10], L"Land Rover 6CD/RR Vogue Touch Screen (GEN1)");
+    EXPECT_EQ(ListRows(vehicles)[4], L"Audi MMI3G/3G+ w/Bose or B&O");
+    EXPECT_EQ(ListRows(vehicles)[10], L"Land Rover 6CD/RR Vogue Touch Screen (GEN1)");
     for (int row = 0; row < 22; ++row) {
         EXPECT_EQ(vehicles.GetItemData(row), static_cast<DWORD_PTR>(row));
     }
@@ -171,9 +151,10 @@ TEST_F(IniControlsTest, TheBrowsingListKeepsItsRowAndTheMicrophoneListFallsBackT
 {
     CIniBrowsingComboBox browsing(&m_parent, 105);
     CIniMicrophoneComboBox microphone(&m_parent, 111);
-    EXPECT_EQ(Rows(browsing), (std::vector<std::wstring>{L"First Playlists", L"Numbered Playlists",
-                                                         L"Full Folder Browsing"}));
-    EXPECT_EQ(Rows(microphone),
+    EXPECT_EQ(ListRows(browsing),
+              (std::vector<std::wstring>{L"First Playlists", L"Numbered Playlists",
+                                         L"Full Folder Browsing"}));
+    EXPECT_EQ(ListRows(microphone),
               (std::vector<std::wstring>{L"Dual Microphone", L"Single Microphone"}));
     EXPECT_STREQ(browsing.GetValue().GetString(), L"first");
     EXPECT_STREQ(microphone.GetValue().GetString(), L"4");
@@ -196,7 +177,7 @@ TEST_F(IniControlsTest, TheVariantListFollowsItsFilterAndRemembersTheVariantUnti
 {
     CIniVariantComboBox variants(&m_parent);
     EXPECT_EQ(variants.GetDlgCtrlID(), 1);
-    EXPECT_EQ(Rows(variants), (std::vector<std::wstring>{L"North America", L"Europe"}));
+    EXPECT_EQ(ListRows(variants), (std::vector<std::wstring>{L"North America", L"Europe"}));
     EXPECT_STREQ(variants.GetValue().GetString(), L"us");
 
     auto refilter = [&](const wchar_t* vehicle) {
@@ -204,12 +185,12 @@ TEST_F(IniControlsTest, TheVariantListFollowsItsFilterAndRemembersTheVariantUnti
         variants.Reset();
     };
     refilter(L"bmw");
-    EXPECT_EQ(Rows(variants),
+    EXPECT_EQ(ListRows(variants),
               (std::vector<std::wstring>{L"North America", L"Europe", L"Alternate coding"}));
     variants.SetCurSel(2);
     EXPECT_STREQ(variants.GetValue().GetString(), L"alt");
     refilter(L"mb");
-    EXPECT_EQ(Rows(variants),
+    EXPECT_EQ(ListRows(variants),
               (std::vector<std::wstring>{L"North America", L"Europe", L"North America - old Merc",
                                          L"Europe - old Merc"}));
     EXPECT_EQ(SelectedText(variants), L"North America");

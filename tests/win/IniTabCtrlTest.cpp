@@ -26,9 +26,11 @@
 #include "Quillon/wizard/PageRegistry.h"
 #include "Quillon/wizard/QuillonDlg.h"
 #include "Quillon/wizard/WizardSubDialog.h"
+#include "Quillon/wizard/pages/PageControls.h"
 #include "core/support/TempFolder.h"
 #include "win/support/StandInPage.h"
 #include "win/support/WinTestHarness.h"
+#include "win/support/WizardDriver.h"
 
 namespace {
 
@@ -61,12 +63,7 @@ public:
         ::MapDialogRect(m_hWnd, &rect);
         m_form.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, this, 1030);
         m_form.SetFont(GetFont());
-        m_form.m_deviceType = 0;
-        m_form.m_bDisabled = false;
-        m_form.m_currentTab = -1;
-        m_form.BuildTabs();
-        m_form.CreateControls();
-        m_form.SelectTab(0);
+        InitConfigForm(m_form);
         return TRUE;
     }
     void OnSetActive() override
@@ -224,7 +221,7 @@ Tags KeysOf(const std::wstring& path)
     return keys;
 }
 
-class IniTabCtrlTest : public testsupport::TempFolderTest
+class IniTabCtrlTest : public testsupport::TempFolderTest, public CWizardDriver
 {
 protected:
     void SetUp() override
@@ -236,13 +233,10 @@ protected:
                 entry.create = &CreatePage<CFormTestPage>;
             }
         }
-        m_frame = std::make_unique<CQuillonDlg>(m_table);
-        ASSERT_TRUE(m_frame->Create(IDD_QUILLON_DIALOG, nullptr));
-        m_frame->ShowWindow(SW_SHOW);
-        m_frame->ShowPageByName("SubZavConfigureDlg");
-        PumpMessages();
+        Open(m_table, "SubZavConfigureDlg");
+        ASSERT_FALSE(HasFailure()) << "the frame did not open";
         m_page = static_cast<CFormTestPage*>(FindPage("SubZavConfigureDlg"));
-        ASSERT_EQ(m_frame->GetCurrentPage(), m_page);
+        ASSERT_EQ(Current(), m_page);
         Form().defaultIni = PathOf(L"default.ini").c_str();
     }
 
@@ -257,11 +251,7 @@ protected:
     // As the memory-card page's activation does.
     void Rebuild(std::uint16_t code)
     {
-        Form().m_deviceType = code;
-        Form().m_currentTab = -1;
-        Form().CreateControls();
-        Form().BuildTabs();
-        Form().SelectTab(0);
+        RebuildConfigForm(Form(), code);
         PumpMessages();
     }
 
@@ -373,7 +363,6 @@ protected:
     }
 
     std::vector<WizardPageEntry> m_table;
-    std::unique_ptr<CQuillonDlg> m_frame;
     CFormTestPage* m_page = nullptr;
 };
 

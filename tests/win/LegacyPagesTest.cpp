@@ -52,44 +52,19 @@ const std::set<std::string> kRealPages = {"SubWelcomeDlg",         "SubSelectInt
                                           "SubIpodCableSelectDlg", "SubIpodCableConnectingDlg",
                                           "SubLegacyConnectedDlg", "SubLegacyConfigureDlg"};
 
-// "vehicle=20;browse=1;..." as a map.
-std::map<std::string, int> ParseReport(const std::string& report)
-{
-    std::map<std::string, int> values;
-    size_t start = 0;
-    while (start < report.size()) {
-        size_t end = report.find(';', start);
-        if (end == std::string::npos) {
-            end = report.size();
-        }
-        const std::string item = report.substr(start, end - start);
-        const size_t eq = item.find('=');
-        if (eq != std::string::npos) {
-            values[item.substr(0, eq)] = std::stoi(item.substr(eq + 1));
-        }
-        start = end + 1;
-    }
-    return values;
-}
-
-class LegacyPagesTest : public ::testing::Test
+class LegacyPagesTest : public CWizardPagesTest
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_stub.Ready()) << "ftd2xx.dll (the stand-in) must lie beside the test";
         theApp.m_pBluetooth = &m_bluetooth;
-        m_table = StandInPageTable();
-        for (size_t i = 0; i < m_table.size(); ++i) {
-            if (kRealPages.count(WizardPageTable()[i].name) != 0) {
-                m_table[i] = WizardPageTable()[i];
-            }
-        }
+        UseRealPages(m_table, kRealPages);
     }
 
     void TearDown() override
     {
-        m_wizard.Close();
+        Close();
         delete theApp.m_pZavDriver;
         theApp.m_pZavDriver = nullptr;
         delete theApp.m_pLink;
@@ -104,21 +79,13 @@ protected:
     void ConnectTo(const std::string& options)
     {
         ASSERT_TRUE(m_stub.Configure(("cable=Talvenex iPod cable,QV1,legacy:" + options).c_str()));
-        m_wizard.Open(m_table);
+        OpenFrame();
         Next(); // the interface choice
         Next(); // the cable list
         ASSERT_TRUE(IsCurrent("SubIpodCableSelectDlg"));
         Next(); // the cable opens, identification begins
         ASSERT_TRUE(PumpUntil([&] { return IsCurrent("SubLegacyConnectedDlg"); }, 20000));
     }
-
-    bool IsCurrent(const char* name) { return m_wizard.IsCurrent(name); }
-    FrameButtons Buttons() { return m_wizard.Buttons(); }
-    void Next() { m_wizard.Next(); }
-    void Back() { m_wizard.Back(); }
-    void ClickOnPage(int id) { m_wizard.ClickOnPage(id); }
-    void Shot(const wchar_t* name) { m_wizard.Shot(name); }
-    CQuillonDlg& Frame() { return m_wizard.Frame(); }
 
     CSubLegacyConnectedDlg& Connected()
     {
@@ -129,21 +96,19 @@ protected:
         return *static_cast<CSubLegacyConfigureDlg*>(FindPage("SubLegacyConfigureDlg"));
     }
     std::wstring VersionText(int id) { return WindowText(::GetDlgItem(Connected().m_hWnd, id)); }
-    std::wstring Selected(CComboBox& list)
+    // The device's report with its values as numbers.
+    std::map<std::string, int> Device()
     {
-        CString text;
-        if (list.GetCurSel() >= 0) {
-            list.GetLBText(list.GetCurSel(), text);
+        std::map<std::string, int> values;
+        for (const auto& [key, value] : m_stub.DeviceValues(0)) {
+            values[key] = std::stoi(value);
         }
-        return text.GetString();
+        return values;
     }
-    std::map<std::string, int> Device() { return ParseReport(m_stub.DeviceReport(0)); }
 
     CStubControl m_stub;
     CTestPrompts m_prompts;
     CIdleBluetooth m_bluetooth;
-    std::vector<WizardPageEntry> m_table;
-    CWizardDriver m_wizard;
 };
 
 TEST_F(LegacyPagesTest, TheConnectedPageShowsTheThreeVersionsAndLeadsOn)
@@ -240,8 +205,8 @@ TEST_F(LegacyPagesTest, TheSettingsPageFollowsTheDeviceAndNextWritesTheChoicesAn
         EXPECT_EQ(page.m_pDisabled->IsWindowEnabled(), c.readable);
 
         ASSERT_TRUE(PumpUntil([&] { return Buttons().next; }));
-        EXPECT_EQ(Selected(*page.m_pVehicleList), c.vehicle);
-        EXPECT_EQ(Selected(*page.m_pBrowseList), c.browse);
+        EXPECT_EQ(SelectedText(*page.m_pVehicleList), c.vehicle);
+        EXPECT_EQ(SelectedText(*page.m_pBrowseList), c.browse);
         if (c.readable) {
             ASSERT_TRUE(PumpUntil(
                 [&] { return page.m_pEnabled->GetCheck() != page.m_pDisabled->GetCheck(); }));
@@ -301,7 +266,7 @@ TEST_F(LegacyPagesTest, TheSettingsPageFollowsTheDeviceAndNextWritesTheChoicesAn
             EXPECT_EQ(device["write-ipod"], 0);
             EXPECT_EQ(device["read-ipod"], 1); // identification only
         }
-        m_wizard.Close();
+        Close();
         delete theApp.m_pLink;
         theApp.m_pLink = nullptr;
         theApp.m_ftdiManager.Close();
@@ -321,8 +286,8 @@ TEST_F(LegacyPagesTest, AfterTheResetTheWizardFindsTheDeviceAgainWithItsNewSetti
     ASSERT_TRUE(PumpUntil([&] { return IsCurrent("SubLegacyConnectedDlg"); }, 20000));
     ClickOnPage(IDC_CONFIGURE_BUTTON);
     ASSERT_TRUE(PumpUntil([&] { return Buttons().next; }));
-    EXPECT_EQ(Selected(*page.m_pVehicleList), L"Land Rover Gen 2");
-    EXPECT_EQ(Selected(*page.m_pBrowseList), L"Full Folder Browsing");
+    EXPECT_EQ(SelectedText(*page.m_pVehicleList), L"Land Rover Gen 2");
+    EXPECT_EQ(SelectedText(*page.m_pBrowseList), L"Full Folder Browsing");
 
     // Escape in the tabs does not close the wizard; the arrow keys step through the iPod tab.
     page.m_tabs.SelectTab(1);

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,13 +26,12 @@
 #include "Quillon/wizard/pages/legacy/SubLegacyFlashingDlg.h"
 #include "Quillon/wizard/pages/legacy/SubLegacySelectFileDlg.h"
 #include "Quillon/wizard/pages/legacy/SubLegacyWaitRebootDlg.h"
-#include "framework/ui/FileDialog.h"
 #include "simdevice/BootloaderPersonality.h"
-#include "simdevice/ImageMaker.h"
 #include "simdevice/MemoryLink.h"
 #include "simdevice/VirtualDevice.h"
 #include "win/support/D2xxStubControl.h"
 #include "win/support/StandInPage.h"
+#include "win/support/TestImages.h"
 #include "win/support/TestPrompts.h"
 #include "win/support/WinTestHarness.h"
 #include "win/support/WizardDriver.h"
@@ -50,26 +48,6 @@ const std::set<std::string> kRealPages = {"SubWelcomeDlg",           "SubSelectI
                                           "SubLegacyFlashFailedDlg", "SubZavConnectingDlg",
                                           "SubZavConnectedDlg",      "SubZavSelectFileDlg"};
 
-// "a=1;b=0x2f;..." as text values.
-std::map<std::string, std::string> ParseReport(const std::string& report)
-{
-    std::map<std::string, std::string> values;
-    size_t start = 0;
-    while (start < report.size()) {
-        size_t end = report.find(';', start);
-        if (end == std::string::npos) {
-            end = report.size();
-        }
-        const std::string item = report.substr(start, end - start);
-        const size_t eq = item.find('=');
-        if (eq != std::string::npos) {
-            values[item.substr(0, eq)] = item.substr(eq + 1);
-        }
-        start = end + 1;
-    }
-    return values;
-}
-
 class LegacyUpdatePagesTest : public ::testing::Test
 {
 protected:
@@ -78,11 +56,7 @@ protected:
         ASSERT_TRUE(m_stub.Ready()) << "ftd2xx.dll (the stand-in) must lie beside the test";
         theApp.m_pBluetooth = &m_bluetooth;
         m_table = StandInPageTable();
-        for (size_t i = 0; i < m_table.size(); ++i) {
-            if (kRealPages.count(WizardPageTable()[i].name) != 0) {
-                m_table[i] = WizardPageTable()[i];
-            }
-        }
+        UseRealPages(m_table, kRealPages);
         m_dir = std::filesystem::temp_directory_path() /
                 ("legacyupd-" + std::to_string(GetCurrentProcessId()));
         std::filesystem::create_directories(m_dir);
@@ -108,19 +82,7 @@ protected:
     std::wstring MakeImage(const char* name, uint16_t product, int major, int minor, int build,
                            size_t payloadBytes = 4096)
     {
-        ImageMaker maker;
-        maker.productType = product;
-        maker.versionMajor = static_cast<uint8_t>(major);
-        maker.versionMinor = static_cast<uint8_t>(minor);
-        maker.versionBuild = static_cast<uint8_t>(build);
-        std::mt19937 random(static_cast<unsigned>(product + payloadBytes));
-        maker.payload.resize(payloadBytes);
-        for (uint8_t& b : maker.payload) {
-            b = static_cast<uint8_t>(random());
-        }
-        const std::wstring path = (m_dir / name).wstring();
-        EXPECT_TRUE(WriteImageFile(path.c_str(), maker.Make()));
-        return path;
+        return WriteTestImage(m_dir / name, product, major, minor, build, payloadBytes);
     }
     std::wstring MakeJunk(const char* name)
     {
@@ -148,14 +110,7 @@ protected:
     }
 
     // Has the file dialog answer `path`.
-    void ChooseFile(const std::wstring& path)
-    {
-        m_prompts.onFileDialog = [path](CFileDialog& dialog) -> INT_PTR {
-            EXPECT_GE(dialog.m_ofn.nMaxFile, 2048u);
-            wcsncpy(dialog.m_ofn.lpstrFile, path.c_str(), dialog.m_ofn.nMaxFile - 1);
-            return IDOK;
-        };
-    }
+    void ChooseFile(const std::wstring& path) { AnswerFileDialog(m_prompts, path); }
 
     // Opens the wizard on the cables and walks to the cable-connecting page of the first one.
     void OpenOnCable(const std::string& cables)
@@ -196,7 +151,7 @@ protected:
     {
         return IsMenuCommandGrayed(::GetSystemMenu(m_wizard.Frame().m_hWnd, FALSE), SC_CLOSE);
     }
-    std::map<std::string, std::string> Device() { return ParseReport(m_stub.DeviceReport(0)); }
+    std::map<std::string, std::string> Device() { return m_stub.DeviceValues(0); }
 
     // The device took exactly `image`, lost nothing, and was told to reset.
     void ExpectImageOnDevice(const std::wstring& image)

@@ -26,6 +26,7 @@
 #include "Quillon/wizard/pages/card/SubSdCardConfigure.h"
 #include "win/support/StandInPage.h"
 #include "win/support/WinTestHarness.h"
+#include "win/support/WizardDriver.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ std::wstring RowOf(wchar_t letter)
     return std::wstring(1, letter) + L": " + label + L" [" + fileSystem + L"]";
 }
 
-class MemoryCardPagesTest : public ::testing::Test
+class MemoryCardPagesTest : public CWizardPagesTest
 {
 protected:
     void SetUp() override
@@ -84,24 +85,9 @@ protected:
         fs::remove(m_cardM / "talvenex.ini", error);
         ASSERT_EQ(::GetDriveTypeW(L"M:\\"), static_cast<UINT>(DRIVE_REMOVABLE));
 
-        m_table = StandInPageTable();
-        for (WizardPageEntry& entry : m_table) {
-            for (const char* name :
-                 {"SubSdCardConfigDlg", "SubSdCardConfigure", "SubSdCardSavedDlg"}) {
-                if (std::string(entry.name) == name) {
-                    for (const WizardPageEntry& real : WizardPageTable()) {
-                        if (std::string(real.name) == name) {
-                            entry = real;
-                        }
-                    }
-                }
-            }
-        }
-        m_frame = std::make_unique<CQuillonDlg>(m_table);
-        ASSERT_TRUE(m_frame->Create(IDD_QUILLON_DIALOG, nullptr));
-        m_frame->ShowWindow(SW_SHOW);
-        m_frame->ShowPageByName("SubSdCardConfigDlg");
-        PumpMessages();
+        UseRealPages(m_table, {"SubSdCardConfigDlg", "SubSdCardConfigure", "SubSdCardSavedDlg"});
+        OpenFrame("SubSdCardConfigDlg");
+        ASSERT_FALSE(HasFailure()) << "the frame did not open";
     }
 
     void TearDown() override
@@ -114,23 +100,6 @@ protected:
         theApp.m_sdCardProductType = 0;
     }
 
-    bool IsCurrent(const char* name) { return m_frame->GetCurrentPage() == FindPage(name); }
-    FrameButtons Buttons() { return ReadFrameButtons(m_frame->m_hWnd); }
-    void Click(int id)
-    {
-        HWND button = ::GetDlgItem(m_frame->m_hWnd, id);
-        ASSERT_TRUE(::IsWindowEnabled(button)) << "button " << id << " is off";
-        m_frame->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(button));
-        PumpMessages();
-    }
-    void ClickOnPage(int id)
-    {
-        ::SendMessageW(::GetDlgItem(m_frame->GetCurrentPage()->m_hWnd, id), BM_CLICK, 0, 0);
-        PumpMessages();
-    }
-    void Shot(const wchar_t* name) { EXPECT_FALSE(SaveScreenshot(m_frame->m_hWnd, name).empty()); }
-
     CSubSdCardConfigDlg& Drives()
     {
         return *static_cast<CSubSdCardConfigDlg*>(FindPage("SubSdCardConfigDlg"));
@@ -139,16 +108,7 @@ protected:
     {
         return *static_cast<CSubSdCardConfigure*>(FindPage("SubSdCardConfigure"));
     }
-    std::vector<std::wstring> Rows()
-    {
-        std::vector<std::wstring> rows;
-        for (int i = 0; i < Drives().m_driveList.GetCount(); ++i) {
-            CString text;
-            Drives().m_driveList.GetText(i, text);
-            rows.emplace_back(text.GetString());
-        }
-        return rows;
-    }
+    std::vector<std::wstring> Rows() { return ListRows(Drives().m_driveList); }
     // Selects drive row `row` as the user does.
     void SelectRow(int row)
     {
@@ -178,8 +138,6 @@ protected:
 
     fs::path m_cardM;
     fs::path m_cardN;
-    std::vector<WizardPageEntry> m_table;
-    std::unique_ptr<CQuillonDlg> m_frame;
 };
 
 TEST_F(MemoryCardPagesTest, TheDriveListFollowsTheDrivesAndNextNeedsADriveAndAProduct)

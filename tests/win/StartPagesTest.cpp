@@ -22,6 +22,7 @@
 #include "win/support/StandInPage.h"
 #include "win/support/TestPrompts.h"
 #include "win/support/WinTestHarness.h"
+#include "win/support/WizardDriver.h"
 
 namespace {
 
@@ -48,26 +49,11 @@ const char kTwoCables[] =
     "cable=Talvenex USB cable,QV000001,zav;cable=Talvenex iPod cable,QV000002,none";
 
 // Only what the welcome and interface pages ask of the Bluetooth manager.
-class CFakeBluetooth : public CBluetooth
+class CFakeBluetooth : public CIdleBluetooth
 {
 public:
-    void Init() override {}
     void LoadApiAsync() override { ++loadCalls; }
-    void Uninit() override {}
     bool IsApiLoaded() override { return apiLoaded; }
-    bool GetRadios(std::vector<BTRadioEntry>&) override { return true; }
-    bool GetSerialPorts(std::vector<CString>&) override { return true; }
-    bool GetDevices(std::vector<BTDeviceEntry>&) override { return true; }
-    bool StartDiscovery() override { return false; }
-    bool StopDiscovery() override { return false; }
-    bool SelectRadio(int) override { return false; }
-    bool SelectRadio(const BTRadioEntry&) override { return false; }
-    bool PairDevice(int, const wchar_t*) override { return false; }
-    bool PairDevice(const BTDeviceEntry&, const wchar_t*) override { return false; }
-    ISerialInterface* OpenSerialPort(const wchar_t*) override { return nullptr; }
-    ISerialInterface* OpenSerialPort(const CString&) override { return nullptr; }
-    ISerialInterface* ConnectDevice(int) override { return nullptr; }
-    ISerialInterface* ConnectDevice(const BTDeviceEntry&) override { return nullptr; }
 
     int loadCalls = 0;
     bool apiLoaded = false;
@@ -99,7 +85,7 @@ std::wstring RunsText(const std::vector<CXHTMLStatic::Run>& runs)
     return shown;
 }
 
-class StartPagesTest : public ::testing::Test
+class StartPagesTest : public CWizardPagesTest
 {
 protected:
     void SetUp() override
@@ -108,7 +94,6 @@ protected:
         ASSERT_TRUE(m_stub.Configure(kTwoCables));
         theApp.m_pBluetooth = &m_bluetooth;
         // The four pages of the start for real, stand-ins under every other name.
-        m_table = StandInPageTable();
         for (size_t i = 0; i < 4; ++i) {
             m_table[i] = WizardPageTable()[i];
         }
@@ -125,40 +110,6 @@ protected:
         theApp.m_pBluetooth = nullptr;
         m_stub.Configure("");
     }
-
-    CQuillonDlg& OpenFrame()
-    {
-        m_frame = std::make_unique<CQuillonDlg>(m_table);
-        EXPECT_TRUE(m_frame->Create(IDD_QUILLON_DIALOG, nullptr));
-        m_frame->ShowWindow(SW_SHOW);
-        PumpMessages();
-        return *m_frame;
-    }
-
-    CWizardSubDialog* Current() { return m_frame->GetCurrentPage(); }
-    bool IsCurrent(const char* name) { return Current() == FindPage(name); }
-    FrameButtons Buttons() { return ReadFrameButtons(m_frame->m_hWnd); }
-
-    void Click(int id)
-    {
-        HWND button = ::GetDlgItem(m_frame->m_hWnd, id);
-        ASSERT_TRUE(::IsWindowEnabled(button)) << "button " << id << " is off";
-        m_frame->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(button));
-        PumpMessages();
-    }
-    void Next() { Click(IDC_NEXT_BUTTON); }
-    void Back() { Click(IDC_PREV_BUTTON); }
-    // A button of the current page.
-    void ClickOnPage(int id)
-    {
-        HWND button = ::GetDlgItem(Current()->m_hWnd, id);
-        ASSERT_NE(button, nullptr);
-        ::SendMessageW(button, BM_CLICK, 0, 0);
-        PumpMessages();
-    }
-
-    void Shot(const wchar_t* name) { EXPECT_FALSE(SaveScreenshot(m_frame->m_hWnd, name).empty()); }
 
     // Checks that the page text shows all of `html`, and inside its control.
     void ExpectPageText(CXHTMLStatic& control, const wchar_t* html)
@@ -187,16 +138,7 @@ protected:
         return *static_cast<CSubIpodCableConnectingDlg*>(FindPage("SubIpodCableConnectingDlg"));
     }
 
-    std::vector<std::wstring> CableRows()
-    {
-        std::vector<std::wstring> rows;
-        for (int i = 0; i < CablePage().m_cables.GetCount(); ++i) {
-            CString text;
-            CablePage().m_cables.GetLBText(i, text);
-            rows.emplace_back(text.GetString());
-        }
-        return rows;
-    }
+    std::vector<std::wstring> CableRows() { return ListRows(CablePage().m_cables); }
 
     // From the welcome page to the cable list.
     void ToCableList()
@@ -209,8 +151,6 @@ protected:
     CStubControl m_stub;
     CTestPrompts m_prompts;
     CFakeBluetooth m_bluetooth;
-    std::vector<WizardPageEntry> m_table;
-    std::unique_ptr<CQuillonDlg> m_frame;
 };
 
 TEST_F(StartPagesTest, TheWizardOpensOnTheWelcomePage)

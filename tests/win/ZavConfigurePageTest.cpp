@@ -26,6 +26,7 @@
 #include "simdevice/ZavPersonality.h"
 #include "win/support/StandInPage.h"
 #include "win/support/WinTestHarness.h"
+#include "win/support/WizardDriver.h"
 
 namespace {
 
@@ -44,24 +45,10 @@ std::string ReadFile(const std::wstring& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class ZavConfigurePageTest : public ::testing::Test
+class ZavConfigurePageTest : public CWizardPagesTest
 {
 protected:
-    void SetUp() override
-    {
-        m_table = StandInPageTable();
-        for (WizardPageEntry& entry : m_table) {
-            for (const char* name : {"SubZavConnectedDlg", "SubZavConfigureDlg"}) {
-                if (std::string(entry.name) == name) {
-                    for (const WizardPageEntry& real : WizardPageTable()) {
-                        if (std::string(real.name) == name) {
-                            entry = real;
-                        }
-                    }
-                }
-            }
-        }
-    }
+    void SetUp() override { UseRealPages(m_table, {"SubZavConnectedDlg", "SubZavConfigureDlg"}); }
 
     void TearDown() override
     {
@@ -86,12 +73,8 @@ protected:
         device->Change([](ZavDeviceSettings& s) { s.configuration = kDeviceFile; });
         m_device = std::make_unique<CVirtualDevice>(*m_link, std::move(personality));
         theApp.m_pLink = m_link.get();
-        m_frame = std::make_unique<CQuillonDlg>(m_table);
-        EXPECT_TRUE(m_frame->Create(IDD_QUILLON_DIALOG, nullptr));
-        m_frame->ShowWindow(SW_SHOW);
-        m_frame->ShowPageByName("SubZavConnectedDlg");
-        PumpMessages();
-        HWND connected = m_frame->GetCurrentPage()->m_hWnd;
+        OpenFrame("SubZavConnectedDlg");
+        HWND connected = Current()->m_hWnd;
         EXPECT_TRUE(PumpUntil(
             [&] { return ::IsWindowVisible(::GetDlgItem(connected, IDC_SERIAL_NUMBER)) != FALSE; },
             kLimitMs));
@@ -102,25 +85,12 @@ protected:
     {
         return *static_cast<CSubZavConfigureDlg*>(FindPage("SubZavConfigureDlg"));
     }
-    bool IsCurrent(const char* name) { return m_frame->GetCurrentPage() == FindPage(name); }
-    FrameButtons Buttons() { return ReadFrameButtons(m_frame->m_hWnd); }
-    void Click(int id)
-    {
-        HWND button = ::GetDlgItem(m_frame->m_hWnd, id);
-        ASSERT_TRUE(::IsWindowEnabled(button)) << "button " << id << " is off";
-        m_frame->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(button));
-        PumpMessages();
-    }
     // "Configure" on the connected page.
     void Configure()
     {
-        ::SendMessageW(::GetDlgItem(m_frame->GetCurrentPage()->m_hWnd, IDC_CONFIGURE_BUTTON),
-                       BM_CLICK, 0, 0);
-        PumpMessages();
+        ClickOnPage(IDC_CONFIGURE_BUTTON);
         ASSERT_TRUE(IsCurrent("SubZavConfigureDlg"));
     }
-    void Shot(const wchar_t* name) { EXPECT_FALSE(SaveScreenshot(m_frame->m_hWnd, name).empty()); }
 
     std::wstring Status() { return WindowText(Page().m_statusText.m_hWnd); }
     bool Visible(int id) { return ::IsWindowVisible(::GetDlgItem(Page().m_hWnd, id)) != FALSE; }
@@ -141,8 +111,6 @@ protected:
     }
     HWND Window(IIniControl* control) { return dynamic_cast<CWnd*>(control)->m_hWnd; }
 
-    std::vector<WizardPageEntry> m_table;
-    std::unique_ptr<CQuillonDlg> m_frame;
     std::unique_ptr<CMemoryLink> m_link;
     std::unique_ptr<CVirtualDevice> m_device;
 };

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 #include <memory>
-#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,14 +24,15 @@
 #include "Quillon/wizard/pages/zav/SubZavFlashSuccessDlg.h"
 #include "Quillon/wizard/pages/zav/SubZavFlashingDlg.h"
 #include "Quillon/wizard/pages/zav/SubZavSelectFileDlg.h"
-#include "framework/ui/FileDialog.h"
 #include "simdevice/ImageMaker.h"
 #include "simdevice/MemoryLink.h"
 #include "simdevice/VirtualDevice.h"
 #include "simdevice/ZavPersonality.h"
 #include "win/support/StandInPage.h"
+#include "win/support/TestImages.h"
 #include "win/support/TestPrompts.h"
 #include "win/support/WinTestHarness.h"
+#include "win/support/WizardDriver.h"
 
 namespace {
 
@@ -54,30 +55,19 @@ void RecordSound(int id)
     g_sounds.push_back(id);
 }
 
-const char* const kZavPages[] = {
+const std::set<std::string> kZavPages = {
     "SubZavConnectingDlg",         "SubZavConnectedDlg",   "SubZavSelectFileDlg",
     "SubZavFlashingDlg",           "SubZavFlashFailedDlg", "SubZavFlashSuccessDlg",
     "SubZavFlashParrotSuccessDlg",
 };
 
-class ZavPagesTest : public ::testing::Test
+class ZavPagesTest : public CWizardPagesTest
 {
 protected:
     void SetUp() override
     {
         // The seven Zav pages for real, stand-ins under every other name.
-        m_table = StandInPageTable();
-        for (WizardPageEntry& entry : m_table) {
-            for (const char* name : kZavPages) {
-                if (std::string(entry.name) == name) {
-                    for (const WizardPageEntry& real : WizardPageTable()) {
-                        if (std::string(real.name) == name) {
-                            entry = real;
-                        }
-                    }
-                }
-            }
-        }
+        UseRealPages(m_table, kZavPages);
         g_sounds.clear();
         theApp.m_onPlayWave = &RecordSound;
         m_dir = std::filesystem::temp_directory_path() /
@@ -122,42 +112,6 @@ protected:
         m_link.reset();
     }
 
-    CQuillonDlg& OpenFrame()
-    {
-        m_frame = std::make_unique<CQuillonDlg>(m_table);
-        EXPECT_TRUE(m_frame->Create(IDD_QUILLON_DIALOG, nullptr));
-        m_frame->ShowWindow(SW_SHOW);
-        PumpMessages();
-        return *m_frame;
-    }
-
-    template <class Page>
-    Page& Show(const char* name)
-    {
-        m_frame->ShowPageByName(name);
-        PumpMessages();
-        return *static_cast<Page*>(FindPage(name));
-    }
-
-    bool IsCurrent(const char* name) { return m_frame->GetCurrentPage() == FindPage(name); }
-    FrameButtons Buttons() { return ReadFrameButtons(m_frame->m_hWnd); }
-    void Click(int id)
-    {
-        HWND button = ::GetDlgItem(m_frame->m_hWnd, id);
-        ASSERT_TRUE(::IsWindowEnabled(button)) << "button " << id << " is off";
-        m_frame->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(button));
-        PumpMessages();
-    }
-    void ClickOnPage(int id)
-    {
-        HWND button = ::GetDlgItem(m_frame->GetCurrentPage()->m_hWnd, id);
-        ASSERT_NE(button, nullptr);
-        ::SendMessageW(button, BM_CLICK, 0, 0);
-        PumpMessages();
-    }
-    void Shot(const wchar_t* name) { EXPECT_FALSE(SaveScreenshot(m_frame->m_hWnd, name).empty()); }
-
     std::wstring Text(CWizardSubDialog& page, int id)
     {
         return WindowText(::GetDlgItem(page.m_hWnd, id));
@@ -171,30 +125,11 @@ protected:
     std::wstring MakeImage(const char* name, uint16_t product, int major, int minor, int build,
                            size_t payloadBytes = 256)
     {
-        ImageMaker maker;
-        maker.productType = product;
-        maker.versionMajor = static_cast<uint8_t>(major);
-        maker.versionMinor = static_cast<uint8_t>(minor);
-        maker.versionBuild = static_cast<uint8_t>(build);
-        std::mt19937 random(product + payloadBytes);
-        maker.payload.resize(payloadBytes);
-        for (uint8_t& b : maker.payload) {
-            b = static_cast<uint8_t>(random());
-        }
-        const std::wstring path = (m_dir / name).wstring();
-        EXPECT_TRUE(WriteImageFile(path.c_str(), maker.Make()));
-        return path;
+        return WriteTestImage(m_dir / name, product, major, minor, build, payloadBytes);
     }
 
     // Has the file dialog answer `path`.
-    void ChooseFile(const std::wstring& path)
-    {
-        m_prompts.onFileDialog = [path](CFileDialog& dialog) -> INT_PTR {
-            EXPECT_GE(dialog.m_ofn.nMaxFile, 2048u);
-            wcsncpy(dialog.m_ofn.lpstrFile, path.c_str(), dialog.m_ofn.nMaxFile - 1);
-            return IDOK;
-        };
-    }
+    void ChooseFile(const std::wstring& path) { AnswerFileDialog(m_prompts, path); }
 
     // From the connected page's answers to the select-file page with the device's records in.
     CSubZavSelectFileDlg& ToSelectFile()
@@ -207,12 +142,10 @@ protected:
         return page;
     }
 
-    std::vector<WizardPageEntry> m_table;
     CTestPrompts m_prompts;
     std::unique_ptr<CKindLink> m_link;
     std::unique_ptr<CVirtualDevice> m_device;
     CZavPersonality* m_device_ = nullptr;
-    std::unique_ptr<CQuillonDlg> m_frame;
     std::filesystem::path m_dir;
 };
 

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 
 class CStubControl
@@ -42,6 +43,26 @@ public:
         char buffer[512] = {};
         m_report(index, buffer, sizeof buffer);
         return buffer;
+    }
+    // The report's items as key and text value; items without "=" are passed over.
+    std::map<std::string, std::string> DeviceValues(int index)
+    {
+        const std::string report = DeviceReport(index);
+        std::map<std::string, std::string> values;
+        size_t start = 0;
+        while (start < report.size()) {
+            size_t end = report.find(';', start);
+            if (end == std::string::npos) {
+                end = report.size();
+            }
+            const std::string item = report.substr(start, end - start);
+            const size_t eq = item.find('=');
+            if (eq != std::string::npos) {
+                values[item.substr(0, eq)] = item.substr(eq + 1);
+            }
+            start = end + 1;
+        }
+        return values;
     }
 
 private:

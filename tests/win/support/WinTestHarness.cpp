@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "Quillon/res/resource.h"
+#include "framework/ui/ComboBox.h"
 #include "framework/ui/Dialog.h"
+#include "framework/ui/ListBox.h"
 #include "framework/ui/Screenshot.h"
 #include "framework/ui/Wnd.h"
 
@@ -158,6 +160,41 @@ std::wstring WindowText(HWND window)
     std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1, L'\0');
     int got = ::GetWindowTextW(window, buffer.data(), length + 1);
     return std::wstring(buffer.data(), static_cast<size_t>(got));
+}
+
+namespace {
+
+template <class List>
+std::vector<std::wstring> RowsOf(const List& list, void (List::*getRow)(int, CString&) const)
+{
+    std::vector<std::wstring> rows;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        CString text;
+        (list.*getRow)(i, text);
+        rows.emplace_back(text.GetString());
+    }
+    return rows;
+}
+
+} // namespace
+
+std::vector<std::wstring> ListRows(const CListBox& list)
+{
+    return RowsOf(list, &CListBox::GetText);
+}
+
+std::vector<std::wstring> ListRows(const CComboBox& list)
+{
+    return RowsOf(list, &CComboBox::GetLBText);
+}
+
+std::wstring SelectedText(const CComboBox& list)
+{
+    CString text;
+    if (list.GetCurSel() >= 0) {
+        list.GetLBText(list.GetCurSel(), text);
+    }
+    return text.GetString();
 }
 
 bool IsMenuCommandGrayed(HMENU menu, UINT command)

@@ -1,4 +1,5 @@
-// Windowed-test harness: message pumping with deadlines, scripted modal runs, keys, screenshots.
+// Windowed-test harness: message pumping with deadlines, scripted modal runs, keys, screenshots,
+// the rows of lists.
 #pragma once
 
 #include <windows.h>
@@ -6,8 +7,11 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+class CComboBox;
 class CDialog;
+class CListBox;
 
 // Handles the messages queued for this thread, through PreTranslateMessage as the program's
 // loops do.
@@ -32,6 +36,11 @@ void PressKey(HWND window, UINT virtualKey);
 void TypeText(HWND window, const wchar_t* text);
 
 std::wstring WindowText(HWND window);
+// A list's rows, top to bottom.
+std::vector<std::wstring> ListRows(const CListBox& list);
+std::vector<std::wstring> ListRows(const CComboBox& list);
+// The text of a combo box's selected row; empty when none is selected.
+std::wstring SelectedText(const CComboBox& list);
 bool IsMenuCommandGrayed(HMENU menu, UINT command);
 
 // Saves what `window` shows as <build folder>/shots/<name>.png; returns the path, empty on

@@ -1,4 +1,5 @@
-// CWizardDriver: the frame's and the pages' buttons, as a user presses them.
+// CWizardDriver: the frame's and the pages' buttons, as a user presses them; the tables of real
+// and stand-in pages.
 #include "win/support/WizardDriver.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +8,14 @@
 #include "Quillon/wizard/PageRegistry.h"
 #include "Quillon/wizard/WizardSubDialog.h"
 
-CQuillonDlg& CWizardDriver::Open(const std::vector<WizardPageEntry>& table)
+CQuillonDlg& CWizardDriver::Open(const std::vector<WizardPageEntry>& table, const char* page)
 {
     m_frame = std::make_unique<CQuillonDlg>(table);
     EXPECT_TRUE(m_frame->Create(IDD_QUILLON_DIALOG, nullptr));
     m_frame->ShowWindow(SW_SHOW);
+    if (page != nullptr) {
+        m_frame->ShowPageByName(page);
+    }
     PumpMessages();
     return *m_frame;
 }
@@ -60,4 +64,24 @@ void CWizardDriver::ClickOnPage(int id)
 void CWizardDriver::Shot(const wchar_t* name)
 {
     EXPECT_FALSE(SaveScreenshot(m_frame->m_hWnd, name).empty());
+}
+
+void UseRealPages(std::vector<WizardPageEntry>& table,
+                  const std::function<bool(const std::string& name)>& real)
+{
+    for (WizardPageEntry& entry : table) {
+        if (!real(entry.name)) {
+            continue;
+        }
+        for (const WizardPageEntry& page : WizardPageTable()) {
+            if (std::string(page.name) == entry.name) {
+                entry = page;
+            }
+        }
+    }
+}
+
+void UseRealPages(std::vector<WizardPageEntry>& table, const std::set<std::string>& names)
+{
+    UseRealPages(table, [&](const std::string& name) { return names.count(name) != 0; });
 }

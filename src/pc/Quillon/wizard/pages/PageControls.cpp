@@ -1,8 +1,9 @@
-// The set-up of the page text and busy animation controls.
+// The set-up of the page text, busy animation and configuration form controls.
 #include "Quillon/wizard/pages/PageControls.h"
 
 #include <windows.h>
 
+#include "Quillon/config/win32/IniTabCtrl.h"
 #include "Quillon/res/resource.h"
 #include "framework/ui/WinApp.h"
 #include "kits/PictureEx.h"
@@ -26,4 +27,23 @@ void StartBusyAnimation(CPictureEx& control)
     if (control.Load(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_BUSY_GIF), L"GIF")) {
         control.Start();
     }
+}
+
+void InitConfigForm(CIniTabCtrl& form)
+{
+    form.m_bDisabled = false;
+    form.m_currentTab = -1;
+    form.m_deviceType = 0;
+    form.BuildTabs();
+    form.CreateControls();
+    form.SelectTab(0);
+}
+
+void RebuildConfigForm(CIniTabCtrl& form, std::uint16_t deviceType)
+{
+    form.m_deviceType = deviceType;
+    form.m_currentTab = -1;
+    form.CreateControls();
+    form.BuildTabs();
+    form.SelectTab(0);
 }

@@ -1,6 +1,10 @@
-// The set-up of the page text and busy animation controls, the same on every page that has them.
+// The set-up of the page text, busy animation and configuration form controls, the same on every
+// page that has them.
 #pragma once
 
+#include <cstdint>
+
+class CIniTabCtrl;
 class CPictureEx;
 class CXHTMLStatic;
 
@@ -11,3 +15,8 @@ void InitPageText(CXHTMLStatic& control, const wchar_t* html);
 void RedrawPageText(CXHTMLStatic& control);
 // In OnInitDialog: loads the busy animation (GIF resource 134) and runs it when it loaded.
 void StartBusyAnimation(CPictureEx& control);
+// In OnInitDialog: the configuration form for no product (type 0, enabled, no tab current), its
+// tabs and windows, and its first tab.
+void InitConfigForm(CIniTabCtrl& form);
+// On activation: the form's windows and tabs for `deviceType`, and its first tab.
+void RebuildConfigForm(CIniTabCtrl& form, std::uint16_t deviceType);

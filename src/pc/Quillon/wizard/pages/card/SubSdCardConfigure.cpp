@@ -28,12 +28,7 @@ void CSubSdCardConfigure::DoDataExchange(CDataExchange* dx)
 BOOL CSubSdCardConfigure::OnInitDialog()
 {
     CWizardSubDialog::OnInitDialog();
-    m_form.m_bDisabled = false;
-    m_form.m_currentTab = -1;
-    m_form.m_deviceType = 0;
-    m_form.BuildTabs();
-    m_form.CreateControls();
-    m_form.SelectTab(0);
+    InitConfigForm(m_form);
     InitPageText(m_pageText, kPageText);
     return TRUE;
 }
@@ -49,11 +44,7 @@ bool CSubSdCardConfigure::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CSubSdCardConfigure::OnSetActive()
 {
-    m_form.m_deviceType = theApp.m_sdCardProductType;
-    m_form.m_currentTab = -1;
-    m_form.CreateControls();
-    m_form.BuildTabs();
-    m_form.SelectTab(0);
+    RebuildConfigForm(m_form, theApp.m_sdCardProductType);
     m_iniPath = theApp.m_sdCardRoot + L"talvenex.ini";
     m_form.Load(m_iniPath);
     m_bNextEnabled = true;

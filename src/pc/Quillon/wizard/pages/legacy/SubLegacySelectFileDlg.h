@@ -1,12 +1,10 @@
 // CSubLegacySelectFileDlg: the choice of the image a legacy device's bootloader is to program.
 #pragma once
 
-#include "Quillon/wizard/WizardSubDialog.h"
+#include "Quillon/wizard/pages/SelectFilePage.h"
 #include "framework/core/CString.h"
-#include "framework/ui/ComboBox.h"
-#include "framework/ui/Static.h"
 
-class CSubLegacySelectFileDlg : public CWizardSubDialog
+class CSubLegacySelectFileDlg : public CSelectFilePage
 {
 public:
     CSubLegacySelectFileDlg();
@@ -18,17 +16,9 @@ public:
     void OnWizardNext() override;
     void OnWizardBack() override;
     // Button "Open": the file dialog, then the check; a refused file changes nothing.
-    void OnOpenFile();
+    void OnOpenFile() override;
 
     // True when the image reader accepts the file; then shows its product and version. The
     // product is not compared with the device's.
     bool CheckUpdateFile(const CString& path);
-
-    CComboBox m_paths;
-    CStatic m_productText;
-    CStatic m_versionText;
-
-protected:
-    void DoDataExchange(CDataExchange* dx) override;
-    bool OnCommand(WPARAM wParam, LPARAM lParam) override;
 };

@@ -78,12 +78,7 @@ void CSubZavConfigureDlg::DoDataExchange(CDataExchange* dx)
 BOOL CSubZavConfigureDlg::OnInitDialog()
 {
     CWizardSubDialog::OnInitDialog();
-    m_form.m_bDisabled = false;
-    m_form.m_currentTab = -1;
-    m_form.m_deviceType = 0;
-    m_form.BuildTabs();
-    m_form.CreateControls();
-    m_form.SelectTab(0);
+    InitConfigForm(m_form);
     InitPageText(m_pageText, kPageText);
     StartBusyAnimation(m_animation);
     return TRUE;
@@ -97,11 +92,7 @@ void CSubZavConfigureDlg::OnSetActive()
     m_pDriver = driver;
     driver->m_pUser = this;
     m_form.DisableForm();
-    m_form.m_deviceType = driver->GetDeviceInfo()->productType;
-    m_form.m_currentTab = -1;
-    m_form.CreateControls();
-    m_form.BuildTabs();
-    m_form.SelectTab(0);
+    RebuildConfigForm(m_form, driver->GetDeviceInfo()->productType);
     ShowStatus(kLoadingText);
     ShowBusy(true);
     driver->ConfigReceiveFile(m_tempPath.GetString());

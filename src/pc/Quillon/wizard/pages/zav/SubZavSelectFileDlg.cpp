@@ -7,16 +7,12 @@
 #include "Quillon/wizard/ProductTypes.h"
 #include "Quillon/wizard/QuillonApp.h"
 #include "framework/core/Thread.h"
-#include "framework/ui/FileDialog.h"
 #include "framework/ui/WinApp.h"
-
-#include <vector>
 
 namespace {
 
 constexpr UINT_PTR kKeepAliveTimer = 1;
 constexpr UINT kKeepAliveMs = 2000;
-constexpr int kFileNameChars = 2048;
 // An application of this software type is updated through its bootloader console.
 constexpr WORD kBootloaderConsoleType = 62;
 
@@ -31,33 +27,19 @@ bool IsModuleFirmware(WORD type)
 } // namespace
 
 CSubZavSelectFileDlg::CSubZavSelectFileDlg()
-    : CWizardSubDialog(IDD_SUB_ZAV_SELECT_FILE, "SubZavSelectFileDlg")
+    : CSelectFilePage(IDD_SUB_ZAV_SELECT_FILE, "SubZavSelectFileDlg")
 {}
 
 void CSubZavSelectFileDlg::DoDataExchange(CDataExchange* dx)
 {
-    CWizardSubDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDC_IMAGE_PATHS, m_paths);
-    DDX_Control(dx, IDC_FILE_PRODUCT, m_productText);
-    DDX_Control(dx, IDC_FILE_VERSION, m_versionText);
+    CSelectFilePage::DoDataExchange(dx);
     DDX_Control(dx, IDC_FILE_WARNING_TEXT, m_warningText);
     DDX_Control(dx, IDC_FILE_WARNING_ICON, m_warningIcon);
 }
 
-bool CSubZavSelectFileDlg::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_OPEN_BUTTON) {
-        OnOpenFile();
-        return true;
-    }
-    return CWizardSubDialog::OnCommand(wParam, lParam);
-}
-
 void CSubZavSelectFileDlg::OnSetActive()
 {
-    m_productText.SetWindowText(L"");
-    m_versionText.SetWindowText(L"");
-    m_paths.ResetContent();
+    ClearFileChoice();
     m_bBackEnabled = true;
     {
         CSingleLock lock(&m_lock, true);
@@ -108,22 +90,15 @@ void CSubZavSelectFileDlg::OnSoftwareVersion(WORD type, BYTE major, BYTE minor, 
 
 void CSubZavSelectFileDlg::OnOpenFile()
 {
-    CFileDialog dialog(true, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                       L"Software Image Files (*.vup)|*.vup||", this, 0, true);
-    std::vector<wchar_t> fileName(kFileNameChars, L'\0');
-    dialog.m_ofn.lpstrFile = fileName.data();
-    dialog.m_ofn.nMaxFile = kFileNameChars;
-    if (dialog.DoModal() != IDOK) {
+    CString path;
+    if (!AskForImageFile(this, &path)) {
         return;
     }
-    const CString path = dialog.GetPathName();
     m_warningText.ShowWindow(SW_HIDE);
     m_warningIcon.ShowWindow(SW_HIDE);
     bool isModule = false;
     if (CheckUpdateFile(path, &isModule)) {
-        m_paths.InsertString(0, path.GetString());
-        m_paths.SetCurSel(0);
-        theApp.m_imagePath = path;
+        TakeImageFile(path);
         theApp.m_isModuleImage = isModule;
         m_bNextEnabled = true;
     } else {

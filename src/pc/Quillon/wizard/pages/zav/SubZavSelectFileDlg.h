@@ -3,17 +3,16 @@
 
 #include "Quillon/protocols/VersionRecord.h"
 #include "Quillon/protocols/ZavDriverUser.h"
-#include "Quillon/wizard/WizardSubDialog.h"
+#include "Quillon/wizard/pages/SelectFilePage.h"
 #include "framework/core/CString.h"
 #include "framework/core/Sync.h"
-#include "framework/ui/ComboBox.h"
 #include "framework/ui/Static.h"
 
 #include <atomic>
 
 class CZavDriver;
 
-class CSubZavSelectFileDlg : public CWizardSubDialog, public IZavDriverUser
+class CSubZavSelectFileDlg : public CSelectFilePage, public IZavDriverUser
 {
 public:
     // A device record and whether the device has reported it since the page became active.
@@ -33,7 +32,7 @@ public:
     void OnWizardNext() override;
     void OnWizardBack() override;
     // Button "Open": the file dialog, then the check.
-    void OnOpenFile();
+    void OnOpenFile() override;
 
     // On the driver's thread: the records, under m_lock.
     void OnBootstrapVersion(WORD type, BYTE major, BYTE minor, BYTE build) override;
@@ -52,15 +51,11 @@ public:
     KnownVersion m_moduleVersion;
     CCriticalSection m_lock;
 
-    CComboBox m_paths;
-    CStatic m_productText;
-    CStatic m_versionText;
     CStatic m_warningText;
     CStatic m_warningIcon;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
-    bool OnCommand(WPARAM wParam, LPARAM lParam) override;
     // Keep-alive: Authenticate, whose answer is not used.
     void OnTimer(UINT_PTR id) override;
 
