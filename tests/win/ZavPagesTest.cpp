@@ -214,11 +214,12 @@ TEST_F(ZavPagesTest, TheConnectedPageShowsWhatTheDeviceReportsAndRefreshes)
     Shot(L"SubZavConnectedDlg");
     device.Change([](ZavDeviceSettings& s) { s.bypass = 0; });
     const DWORD start = GetTickCount();
-    ASSERT_TRUE(PumpUntil([&] { return device.HeardCount(kZavSoftwareVersion) >= 3; }, 6000));
+    // A round's requests go one at a time; the serial number follows the software version.
+    ASSERT_TRUE(PumpUntil([&] { return device.HeardCount(kZavReadSerialNumber) >= 3; }, 6000));
     const DWORD took = GetTickCount() - start;
     EXPECT_GE(took, 3500u) << "two refreshes of 2 s each";
     EXPECT_EQ(device.HeardCount(kZavAuth), 1u);
-    EXPECT_EQ(device.HeardCount(kZavReadSerialNumber), 3u);
+    EXPECT_EQ(device.HeardCount(kZavSoftwareVersion), 3u);
     EXPECT_TRUE(PumpUntil([&] { return !Visible(page, IDC_BYPASS_TEXT); }));
 
     // Every activation hides the statics first.
