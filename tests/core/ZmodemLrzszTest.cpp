@@ -310,7 +310,7 @@ TEST(ZmodemLrzsz, ZavDriverSendsAndReceivesConfigurationsWithLrzsz)
             }
             ASSERT_TRUE(user.WaitFor(c.outcome, 30s));
             EXPECT_EQ(1u, user.Count(c.outcome));
-            driver.m_pUser = &driver.m_defaultUser;
+            driver.Unregister();
         }
         if (c.send) {
             EXPECT_EQ(c.existing ? kept : content,

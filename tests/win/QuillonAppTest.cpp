@@ -41,7 +41,7 @@ bool Authenticates(CZavDriver* driver)
     driver->m_pUser = &user;
     driver->Authenticate();
     const bool answered = WaitFor([&] { return user.m_answered.load(); });
-    driver->m_pUser = &driver->m_defaultUser;
+    driver->Unregister();
     return answered && user.m_value == 1;
 }
 

@@ -31,5 +31,5 @@ void ExpectTheZavDeviceAnswers(ISerialInterface* link)
     EXPECT_EQ(answers.Texts(),
               (std::vector<std::string>{"Authenticated 1", "SoftwareVersion 33 3.4.5",
                                         "SoftwareVersion 4097 1.2.3"}));
-    driver->m_pUser = &driver->m_defaultUser;
+    driver->Unregister();
 }

@@ -80,9 +80,11 @@ public:
     bool m_receiveKeepName = false;
     // Registered when no one else is: every notification does nothing.
     IZavDriverUser m_defaultUser;
-    // The registered user, not owned; a user registers by storing itself and unregisters by
-    // storing &m_defaultUser.
+    // The registered user, not owned; a user registers by storing itself and unregisters with
+    // Unregister.
     std::atomic<IZavDriverUser*> m_pUser;
+    // Hands the notifications back to m_defaultUser.
+    void Unregister() { m_pUser = &m_defaultUser; }
     ISerialInterface* m_pLink; // not owned
     // The worker, or null when none runs; only compared, never used: the thread object deletes
     // itself when the worker returns.

@@ -104,7 +104,7 @@ void CSubZavConfigureDlg::OnKillActive()
 {
     KillTimer(kKeepAliveTimer);
     if (CZavDriver* driver = m_pDriver) {
-        driver->m_pUser = &driver->m_defaultUser;
+        driver->Unregister();
     }
     m_pDriver = nullptr;
 }

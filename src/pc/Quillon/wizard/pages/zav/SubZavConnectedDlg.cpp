@@ -192,7 +192,7 @@ void CSubZavConnectedDlg::OnKillActive()
 {
     KillTimer(kRefreshTimer);
     if (m_pDriver != nullptr) {
-        m_pDriver.load()->m_pUser = &m_pDriver.load()->m_defaultUser;
+        m_pDriver.load()->Unregister();
     }
     m_pDriver = nullptr;
 }

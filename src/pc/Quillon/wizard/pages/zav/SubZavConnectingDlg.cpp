@@ -78,7 +78,7 @@ void CSubZavConnectingDlg::OnKillActive()
 {
     m_active = false;
     if (m_pDriver != nullptr) {
-        m_pDriver.load()->m_pUser = &m_pDriver.load()->m_defaultUser;
+        m_pDriver.load()->Unregister();
     }
 }
 

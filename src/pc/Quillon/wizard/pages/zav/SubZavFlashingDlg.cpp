@@ -87,7 +87,7 @@ void CSubZavFlashingDlg::OnKillActive()
 {
     KillTimer(kCreepTimer);
     if (CZavDriver* driver = m_pDriver) {
-        driver->m_pUser = &driver->m_defaultUser;
+        driver->Unregister();
     }
     m_pDriver = nullptr;
 }

@@ -61,7 +61,7 @@ void CSubZavSelectFileDlg::OnSetActive()
 void CSubZavSelectFileDlg::OnKillActive()
 {
     if (theApp.m_pZavDriver != nullptr) {
-        theApp.m_pZavDriver->m_pUser = &theApp.m_pZavDriver->m_defaultUser;
+        theApp.m_pZavDriver->Unregister();
     }
     m_pDriver = nullptr;
     KillTimer(kKeepAliveTimer);
@@ -205,7 +205,7 @@ void CSubZavSelectFileDlg::OnWizardNext()
     }
     ::Sleep(5000);
     if (theApp.m_pZavDriver != nullptr) {
-        theApp.m_pZavDriver->m_pUser = &theApp.m_pZavDriver->m_defaultUser;
+        theApp.m_pZavDriver->Unregister();
     }
     delete theApp.m_pZavDriver;
     theApp.m_pZavDriver = nullptr;
