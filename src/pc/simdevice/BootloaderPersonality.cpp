@@ -3,8 +3,9 @@
 #include "simdevice/BootloaderPersonality.h"
 
 #include "Quillon/protocols/BootstrapFlash.h"
-#include "Quillon/protocols/Crc32.h"
 #include "simdevice/DeviceOutput.h"
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -211,7 +212,6 @@ void CBootloaderPersonality::StartImage()
 {
     m_state = State::Image;
     m_image.clear();
-    m_imageHeard = 0;
     m_imageLost = 0;
     m_bufferFill = 0;
     m_bufferAt = Clock::now();
@@ -222,11 +222,10 @@ void CBootloaderPersonality::TakeImage(const BYTE* data, int size, Clock::time_p
     if (size <= 0) {
         return;
     }
-    if (m_imageHeard == 0) {
+    if (m_image.empty() && m_imageLost == 0) { // the image's first bytes
         Schedule(now + std::chrono::milliseconds(m_settings.imageQuietMs),
                  [this] { CheckImageEnd(); });
     }
-    m_imageHeard += static_cast<size_t>(size);
     m_lastImageByte = now;
     const double elapsedMs = std::chrono::duration<double, std::milli>(now - m_bufferAt).count();
     m_bufferFill = std::max(0.0, m_bufferFill - elapsedMs * m_settings.imageBytesPerMs);
@@ -332,12 +331,6 @@ std::vector<BYTE> CBootloaderPersonality::Image() const
     return m_image;
 }
 
-size_t CBootloaderPersonality::ImageBytesLost() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_imageLost;
-}
-
 int CBootloaderPersonality::Resets() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -347,12 +340,9 @@ int CBootloaderPersonality::Resets() const
 std::string CBootloaderPersonality::Report() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    uint32_t crc = 0xFFFFFFFF;
-    for (const BYTE b : m_image) {
-        crc = Crc32Update(crc, b);
-    }
+    const uLong crc = crc32(0, m_image.data(), static_cast<uInt>(m_image.size()));
     char hex[11] = {};
-    std::snprintf(hex, sizeof hex, "0x%08x", static_cast<unsigned>(~crc));
+    std::snprintf(hex, sizeof hex, "0x%08x", static_cast<unsigned>(crc));
     return "console-resets=" + std::to_string(m_resets) +
            ";image-bytes=" + std::to_string(m_image.size()) +
            ";image-lost=" + std::to_string(m_imageLost) + ";image-crc=" + hex;

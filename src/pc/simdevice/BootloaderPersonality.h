@@ -113,12 +113,11 @@ public:
     std::vector<HeardLine> Heard() const;
     // The bytes it took in flashing mode, the last image only, without those it lost.
     std::vector<BYTE> Image() const;
-    // The image bytes it lost, the last image only.
-    size_t ImageBytesLost() const;
     int Resets() const;
     // "console-resets=<n>;image-bytes=<n>;image-lost=<n>;image-crc=0x<CRC-32 in hex>", the last
     // image's.
     std::string Report() const;
+    std::string StateReport() const override { return Report(); }
 
 private:
     enum class State
@@ -157,7 +156,6 @@ private:
     std::string m_line;
     std::vector<HeardLine> m_heard;
     std::vector<BYTE> m_image;
-    size_t m_imageHeard = 0; // taken and lost
     size_t m_imageLost = 0;
     double m_bufferFill = 0; // image bytes not yet in flash memory
     Clock::time_point m_bufferAt;

@@ -3,6 +3,8 @@
 
 #include "framework/core/Types.h"
 
+#include <string>
+
 class IDeviceOutput;
 
 // The Zav device, the legacy device and the bootloader console are personalities; the virtual
@@ -17,4 +19,6 @@ public:
     // Bytes that reached the device at its rate, on the link's delivery thread. Answers go out
     // through `out`, at once or later from any thread.
     virtual void OnReceive(const BYTE* data, int size, IDeviceOutput& out) = 0;
+    // Its state as the stand-in cable library reports it to tests; empty: nothing to report.
+    virtual std::string StateReport() const { return std::string(); }
 };

@@ -109,6 +109,8 @@ public:
     // "vehicle=<v>;browse=<b>;ipod=<i>;resets=<n>", then "<request>=<times heard>" for every
     // request name of ParseLegacyOptions, in that order.
     std::string Report() const;
+    // Its Report, then its console's.
+    std::string StateReport() const override { return Report() + ";" + m_console.Report(); }
     // The Zav device it became; null before the switch.
     IDevicePersonality* Zav() const { return m_zavView.load(); }
     // Has the line from the console's wake sequence until its "reset".

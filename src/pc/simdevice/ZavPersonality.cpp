@@ -783,6 +783,11 @@ void CZavPersonality::Change(const std::function<void(ZavDeviceSettings&)>& chan
     change(m_settings);
 }
 
+std::string CZavPersonality::StateReport() const
+{
+    return m_console ? m_console->Report() : std::string();
+}
+
 ZavDeviceSettings CZavPersonality::Current() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

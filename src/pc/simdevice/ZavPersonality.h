@@ -96,7 +96,7 @@ bool ParseZavOptions(std::string_view options, ZavDeviceSettings& settings);
 class CZavPersonality : public IDevicePersonality, private IZmodemUser
 {
 public:
-    static constexpr int kBaudRate = 115200;
+    static constexpr int kBaudRate = kZavBaudRate;
 
     // A frame heard or said (an answer or a status report), with when.
     struct Frame
@@ -129,6 +129,8 @@ public:
     int Resets() const;
     // The bootloader console of an application of software type 62, else null.
     CBootloaderPersonality* Console() { return m_console.get(); }
+    // Its console's Report, when it has one.
+    std::string StateReport() const override;
     // It fell dead (dropAtByte).
     bool IsDead() const;
     // No transfer runs and nothing waits to be said.

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int kLegacyBaud = 19200;
-constexpr int kZavBaud = 115200;
 constexpr int kFallbackBaud = 9600;
 
 // Eight CAN and ten backspaces end whatever ZMODEM transfer a Zav device may still be in.
@@ -159,7 +158,7 @@ void CTalvenexIdentifier::OnFrame()
             Pause(kSwitchPauseMs);
             m_state = 8;
             ResetZavParser();
-            m_pLink->SetBaudRate(kZavBaud);
+            m_pLink->SetBaudRate(kZavBaudRate);
             SendAuth();
         }
         break;
@@ -210,7 +209,7 @@ void CTalvenexIdentifier::OnZavMessage()
 {
     if (m_zavRx.m_command == kZavAuth && m_zavRx.m_size >= 2) {
         m_result = kZav;
-        m_pLink->SetBaudRate(kZavBaud);
+        m_pLink->SetBaudRate(kZavBaudRate);
         StopProbing();
     }
 }
@@ -221,7 +220,7 @@ void CTalvenexIdentifier::OnTimeout()
     case 1:
         m_state = 8;
         ResetZavParser();
-        m_pLink->SetBaudRate(kZavBaud);
+        m_pLink->SetBaudRate(kZavBaudRate);
         WriteBytes(kZmodemCancel, sizeof kZmodemCancel);
         Pause(kCancelPauseMs);
         SendAuth();

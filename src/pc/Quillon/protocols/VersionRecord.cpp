@@ -17,14 +17,6 @@ bool IsNewerVersion(const VersionRecord& a, const VersionRecord& b)
 
 bool IsOlderVersion(const VersionRecord& a, const VersionRecord& b)
 {
-    if (a.productType != b.productType || a.reserved != b.reserved) {
-        return false;
-    }
-    if (a.major != b.major) {
-        return a.major < b.major;
-    }
-    if (a.minor != b.minor) {
-        return a.minor < b.minor;
-    }
-    return a.build < b.build;
+    // Only records of one component compare; IsNewerVersion counts any other as newer.
+    return a.productType == b.productType && a.reserved == b.reserved && IsNewerVersion(b, a);
 }

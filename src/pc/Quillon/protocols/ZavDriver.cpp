@@ -12,8 +12,6 @@ namespace {
 constexpr DWORD kWaitMs = 100;
 constexpr int kChunk = 1024;
 constexpr int kRxCapacity = 100;
-// Zav devices talk at this rate; the ZMODEM sender times its retries by it.
-constexpr int kZavLineRate = 115200;
 
 constexpr int kModeStart = 0;
 constexpr int kModeFrames = 1;
@@ -45,7 +43,8 @@ CZavDriver::CZavDriver(ISerialInterface* link)
 {
     m_threadGate.Lock();
     m_zmodem.m_pUser = this;
-    m_zmodem.SetLineRate(kZavLineRate);
+    // The ZMODEM sender times its retries by the rate Zav devices talk at.
+    m_zmodem.SetLineRate(kZavBaudRate);
     Start();
 }
 

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <memory>
 
+// The one line rate Zav devices speak (8N1).
+constexpr int kZavBaudRate = 115200;
+
 // Thrown by value when a buffer cannot be allocated or an append or read would leave the payload.
 class CZavMessageException
 {};

@@ -23,8 +23,9 @@ constexpr uint32_t kMaxRefusals = 10;
 constexpr uint32_t kRepeatMs = 2500;
 constexpr uint32_t kMaxRepeats = 10;
 static_assert(kRepeatMs * kMaxRepeats < ZMD_RX_SILENCE_LIMIT_MS);
-// ZRINIT: buffer size 0x2800, ZF0 = CANFDX | CANOVIO | CANFC32.
-constexpr uint8_t kRinit[4] = {0x00, 0x28, 0x00, 0x23};
+// ZRINIT: the buffer size (ZP0 low byte, ZP1 high byte), ZF0 = CANFDX | CANOVIO | CANFC32.
+static_assert(ZMD_RX_BUFFER <= 0xFFFF);
+constexpr uint8_t kRinit[4] = {ZMD_RX_BUFFER & 0xFF, ZMD_RX_BUFFER >> 8, 0x00, 0x23};
 // ZFILE: ZF1 = 8, ZF0 = 1 (binary).
 constexpr uint8_t kFileOptions[4] = {0x00, 0x00, 0x08, 0x01};
 
@@ -33,11 +34,6 @@ void Raise(ZmdSession* s, int event, int value = 0)
     if (s->event != nullptr) {
         s->event(s, s->context, event, value);
     }
-}
-
-void Emit(ZmdSession* s, const uint8_t* data, int length)
-{
-    ZmdWrite(s, data, length);
 }
 
 void SendHex(ZmdSession* s, uint8_t frameType, uint32_t value)
@@ -53,7 +49,7 @@ void SendCancel(ZmdSession* s)
     uint8_t sequence[18];
     std::memset(sequence, 0x18, 8);
     std::memset(sequence + 8, 0x08, 10);
-    Emit(s, sequence, sizeof sequence);
+    ZmdWrite(s, sequence, sizeof sequence);
 }
 
 bool InTransfer(const ZmdSession* s)
@@ -170,6 +166,12 @@ void SendRinit(ZmdSession* s)
 bool Receiving(const ZmdSession* s)
 {
     return s->direction == ZMD_RECEIVING && (s->state == ZMD_RX_INIT || s->state == ZMD_RX_DATA);
+}
+
+// A receive under way (its silence watched) that waits for the next file.
+bool AwaitingFile(const ZmdSession* s)
+{
+    return s->state == ZMD_RX_INIT && s->direction == ZMD_RECEIVING && s->silenceWatch;
 }
 
 // What the receiver last asked for, again: ZRINIT before a file, ZRPOS at the offset within one.
@@ -290,7 +292,7 @@ bool RunStep(ZmdSession* s)
         return true;
     case ZMD_TX_OO: {
         static const uint8_t over[2] = {'O', 'O'};
-        Emit(s, over, 2);
+        ZmdWrite(s, over, 2);
         s->state = ZMD_TX_DONE;
         s->timerActive = 0;
         Raise(s, FILETRANSFER_EVT_TX_STOPPED);
@@ -659,7 +661,7 @@ bool ZmdOnHeader(ZmdSession* s)
         }
         return true;
     case ZEOF:
-        if (s->state == ZMD_RX_INIT && s->direction == ZMD_RECEIVING && s->silenceWatch) {
+        if (AwaitingFile(s)) {
             SendRinit(s); // the sender did not hear the ZRINIT that answered its ZEOF
         } else if (s->state == ZMD_RX_DATA && position == s->offset) {
             // Buffered data is written out here; a failure loses it, so it is no success.
@@ -682,7 +684,7 @@ bool ZmdOnHeader(ZmdSession* s)
         return false;
     case ZRQINIT:
         // A sender that started after the receiver, or did not hear its ZRINIT.
-        if (s->state == ZMD_RX_INIT && s->direction == ZMD_RECEIVING && s->silenceWatch) {
+        if (AwaitingFile(s)) {
             SendRinit(s);
         }
         return false;

@@ -195,7 +195,7 @@ std::shared_ptr<CVirtualCable> CCableLibrary::FindOpen(int index)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto& [handle, cable] : m_open) {
-        if (cable->Index() == index && !cable->Closed()) {
+        if (cable->Index() == index) {
             return cable;
         }
     }

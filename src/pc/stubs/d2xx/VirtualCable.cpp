@@ -1,11 +1,8 @@
 // One open virtual cable of the stand-in cable library.
 #include "stubs/d2xx/VirtualCable.h"
 
-#include "simdevice/BootloaderPersonality.h"
 #include "simdevice/DevicePersonality.h"
-#include "simdevice/LegacyPersonality.h"
 #include "simdevice/Personalities.h"
-#include "simdevice/ZavPersonality.h"
 
 #include <algorithm>
 #include <vector>
@@ -39,17 +36,7 @@ void CVirtualCable::Close()
 
 std::string CVirtualCable::DeviceReport() const
 {
-    IDevicePersonality* device = m_device ? &m_device->Personality() : nullptr;
-    if (auto* legacy = dynamic_cast<CLegacyPersonality*>(device)) {
-        return legacy->Report() + ";" + legacy->Console().Report();
-    }
-    if (auto* console = dynamic_cast<CBootloaderPersonality*>(device)) {
-        return console->Report();
-    }
-    if (auto* zav = dynamic_cast<CZavPersonality*>(device); zav != nullptr && zav->Console()) {
-        return zav->Console()->Report();
-    }
-    return std::string();
+    return m_device ? m_device->Personality().StateReport() : std::string();
 }
 
 FT_STATUS CVirtualCable::Check() const

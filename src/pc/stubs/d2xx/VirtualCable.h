@@ -41,9 +41,8 @@ public:
     void Close();
     // Pulls the cable out now: the device hears and answers nothing more.
     void Pull() { m_link.Cut(); }
-    // A legacy device's settings and what it heard (CLegacyPersonality::Report), then its
-    // console's report (CBootloaderPersonality::Report); a bare console's or a Zav device's
-    // console's report; empty for any other device.
+    // The device's StateReport: a legacy device's settings and what it heard, then its console's
+    // report; a bare console's or a Zav device's console's report; empty for any other device.
     std::string DeviceReport() const;
     // Close has run (a pulled cable is not closed).
     bool Closed() const { return m_closed.load(); }
