@@ -15,13 +15,6 @@ void CNumSpinCtrl::SetRangeAndDelta(double lower, double upper, double delta)
     m_delta = delta;
 }
 
-void CNumSpinCtrl::GetRangeAndDelta(double& lower, double& upper, double& delta) const
-{
-    lower = m_lower;
-    upper = m_upper;
-    delta = m_delta;
-}
-
 void CNumSpinCtrl::SetDecimalPlaces(int places)
 {
     m_decimals = std::max(places, 0);

@@ -13,7 +13,6 @@ class CNumSpinCtrl : public CSpinButtonCtrl
 {
 public:
     void SetRangeAndDelta(double lower, double upper, double delta);
-    void GetRangeAndDelta(double& lower, double& upper, double& delta) const;
     void SetDecimalPlaces(int places);
     void SetTrimTrailingZeros(bool trim);
     // Sets the control's integer range to the number of steps from lower to upper (at most

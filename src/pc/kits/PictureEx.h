@@ -31,7 +31,6 @@ public:
 
     void SetBkColor(COLORREF color);
 
-    bool IsLoaded() const { return m_image != nullptr; }
     bool IsPlaying() const { return m_playing; }
     UINT GetFrameCount() const { return static_cast<UINT>(m_delaysMs.size()); }
     UINT GetCurrentFrame() const { return m_frame; }

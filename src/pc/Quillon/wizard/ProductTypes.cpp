@@ -86,6 +86,11 @@ const wchar_t* GetProductName(std::uint16_t code)
     return L"Unknown";
 }
 
+bool IsModuleFirmware(std::uint16_t code)
+{
+    return code >= 4096 && code <= 4098;
+}
+
 bool IsKnownProductType(std::uint16_t code)
 {
     return InSpans(code, {{0, 6},

@@ -9,6 +9,8 @@
 const wchar_t* GetProductName(std::uint16_t code);
 // A device model that the wizard knows; the Bluetooth-module firmware codes 4096-4098 are not.
 bool IsKnownProductType(std::uint16_t code);
+// Firmware for a Bluetooth module (codes 4096-4098), not a device model.
+bool IsModuleFirmware(std::uint16_t code);
 // The device carries a Bluetooth module of either kind.
 bool HasBluetoothModule(std::uint16_t code);
 // The device's Bluetooth module is of the second kind, whose settings have tabs of their own.

@@ -18,8 +18,7 @@ CQuillonApp::CQuillonApp() = default;
 CQuillonApp::~CQuillonApp()
 {
     // The driver listens to the link: it leaves the link and waits for its worker first.
-    delete m_pZavDriver;
-    m_pZavDriver = nullptr;
+    DeleteZavDriver();
     // A cable link leaves the FTDI manager; the cable itself stays open until the manager goes.
     delete m_pLink;
     m_pLink = nullptr;
@@ -46,8 +45,7 @@ BOOL CQuillonApp::InitInstance()
         frame.DoModal();
         m_pMainWnd = nullptr;
         // Its worker ends before the pages it may have been reporting to are deleted.
-        delete m_pZavDriver;
-        m_pZavDriver = nullptr;
+        DeleteZavDriver();
     } // destroying the frame deletes every page
     return FALSE;
 }
@@ -67,6 +65,12 @@ CZavDriver* CQuillonApp::GetZavDriver()
         m_pZavDriver = new CZavDriver(m_pLink);
     }
     return m_pZavDriver;
+}
+
+void CQuillonApp::DeleteZavDriver()
+{
+    delete m_pZavDriver;
+    m_pZavDriver = nullptr;
 }
 
 void CQuillonApp::PlayWaveResource(int id)

@@ -27,6 +27,8 @@ public:
     // The Zav driver, made on the current link at the first call after none existed; the caller
     // does not own it. The Zav pages call it only while a link exists.
     CZavDriver* GetZavDriver();
+    // Deletes the Zav driver (it leaves the link and waits for its worker); none is left.
+    void DeleteZavDriver();
 
     // Plays WAVE resource `id` of the program asynchronously; the result is ignored.
     void PlayWaveResource(int id);

@@ -211,9 +211,6 @@ bool CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     case WM_LBUTTONUP:
         OnLButtonUp(static_cast<UINT>(wParam), MousePoint(lParam));
         return true;
-    case WM_MOUSEMOVE:
-        OnMouseMove(static_cast<UINT>(wParam), MousePoint(lParam));
-        return true;
     case WM_SETCURSOR:
         if (OnSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(lParam), HIWORD(lParam))) {
             *result = TRUE;
@@ -305,11 +302,6 @@ void CWnd::OnLButtonDown(UINT, POINT)
 }
 
 void CWnd::OnLButtonUp(UINT, POINT)
-{
-    Default();
-}
-
-void CWnd::OnMouseMove(UINT, POINT)
 {
     Default();
 }

@@ -77,7 +77,6 @@ public:
     virtual HBRUSH OnCtlColor(HDC dc, HWND child, UINT ctlType);
     virtual void OnLButtonDown(UINT flags, POINT point);
     virtual void OnLButtonUp(UINT flags, POINT point);
-    virtual void OnMouseMove(UINT flags, POINT point);
     // WM_SETCURSOR: true when the handler set the cursor itself (the system's choice is skipped).
     virtual bool OnSetCursor(HWND window, UINT hitTest, UINT message);
     virtual HCURSOR OnQueryDragIcon();

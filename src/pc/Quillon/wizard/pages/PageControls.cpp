@@ -9,9 +9,20 @@
 #include "kits/PictureEx.h"
 #include "kits/XHTMLStatic.h"
 
+CString WebsiteLink(const wchar_t* caption)
+{
+    return CString(L"<a href=\"") + AfxLoadString(IDS_WEBSITE_URL) + L"\"><u>" + caption +
+           L"</u></a>";
+}
+
 void InitPageText(CXHTMLStatic& control, const wchar_t* html)
 {
     control.SetBkColor(::GetSysColor(COLOR_BTNFACE));
+    SetPageText(control, html);
+}
+
+void SetPageText(CXHTMLStatic& control, const wchar_t* html)
+{
     control.ResetDrawingState();
     control.SetWindowText(html);
     RedrawPageText(control);

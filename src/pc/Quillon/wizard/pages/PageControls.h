@@ -4,13 +4,19 @@
 
 #include <cstdint>
 
+#include "framework/core/CString.h"
+
 class CIniTabCtrl;
 class CPictureEx;
 class CXHTMLStatic;
 
+// The page texts' link to the maker's web site (string IDS_WEBSITE_URL), underlined `caption`.
+CString WebsiteLink(const wchar_t* caption);
 // In OnInitDialog: the button-face background, the control's defaults, the HTML text, then an
 // immediate redraw.
 void InitPageText(CXHTMLStatic& control, const wchar_t* html);
+// A new HTML text: the control's defaults, the text, then an immediate redraw.
+void SetPageText(CXHTMLStatic& control, const wchar_t* html);
 // Draws the control again at once: update now, erase, invalidate.
 void RedrawPageText(CXHTMLStatic& control);
 // In OnInitDialog: loads the busy animation (GIF resource 134) and runs it when it loaded.

@@ -88,9 +88,7 @@ void SetUpNote(CXHTMLStatic& note, const CMyTabCtrl& tabs, const wchar_t* text)
         ::GetObjectW(tabs.m_hBackgroundBrush, sizeof body, &body) == sizeof body) {
         note.SetBkColor(body.lbColor);
     }
-    note.ResetDrawingState();
-    note.SetWindowText(text);
-    RedrawPageText(note);
+    SetPageText(note, text);
 }
 
 } // namespace

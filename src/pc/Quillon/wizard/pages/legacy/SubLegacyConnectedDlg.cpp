@@ -6,14 +6,17 @@
 
 namespace {
 
-const wchar_t kPageText[] =
-    L"<b><font size=\"+4\">Connected!</font></b><br><br>You are now connected to your Talvenex  "
-    L"device, and can now change its configuration or upgrade the software.<br><br>The current "
-    L"software version information is show in the box to the right. This can be checked against "
-    L"the <a href=\"https://www.talvenex.example/\"><u>Talvenex website</u></a> to see if you have "
-    L"the latest version.<br><br>Press the <i>Configure</i> button to change the settings of the "
-    L"Talvenex device, such as changing the vehicle type.<br><br>Press the <i>Update</i> button to "
-    L"start a software update.";
+CString PageText()
+{
+    return CString(L"<b><font size=\"+4\">Connected!</font></b><br><br>You are now connected to "
+                   L"your Talvenex  device, and can now change its configuration or upgrade the "
+                   L"software.<br><br>The current software version information is show in the "
+                   L"box to the right. This can be checked against the ") +
+           WebsiteLink(L"Talvenex website") +
+           L" to see if you have the latest version.<br><br>Press the <i>Configure</i> button "
+           L"to change the settings of the Talvenex device, such as changing the vehicle "
+           L"type.<br><br>Press the <i>Update</i> button to start a software update.";
+}
 
 // The controls of components 0, 1 and 2.
 const int kVersionControls[3] = {IDC_LEGACY_SOFTWARE_VERSION, IDC_LEGACY_BOOTLOADER_VERSION,
@@ -28,7 +31,7 @@ CSubLegacyConnectedDlg::CSubLegacyConnectedDlg()
 BOOL CSubLegacyConnectedDlg::OnInitDialog()
 {
     CLegacyDevicePage::OnInitDialog();
-    InitPageText(m_pageText, kPageText);
+    InitPageText(m_pageText, PageText().GetString());
     return TRUE;
 }
 

@@ -52,10 +52,8 @@ void CSubLegacyFlashingDlg::OnSetActive()
     {
         CSingleLock lock(&m_lock, true);
         m_progress = Progress();
-        UpdateFlashStage(m_progress.stage);
-        UpdateFlashProgress(m_progress);
-        m_programmingBar.SetPos(m_progress.percent);
     }
+    ShowProgress(Progress()); // no failure: the page stays
     m_pController->UpdateButtons();
     m_flash.Start(theApp.m_pLink, theApp.m_imagePath);
 }

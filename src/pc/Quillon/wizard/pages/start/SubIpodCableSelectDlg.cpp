@@ -59,8 +59,7 @@ int SubIpodCableSelectDlg::FillCableList()
 void SubIpodCableSelectDlg::OnSetActive()
 {
     // The driver listens to the link, so it goes first.
-    delete theApp.m_pZavDriver;
-    theApp.m_pZavDriver = nullptr;
+    theApp.DeleteZavDriver();
     delete theApp.m_pLink;
     theApp.m_pLink = nullptr;
     if (theApp.m_ftdiManager.m_openIndex >= 0) {

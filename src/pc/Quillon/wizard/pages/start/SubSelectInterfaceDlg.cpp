@@ -28,8 +28,7 @@ BOOL CSubSelectInterfaceDlg::OnInitDialog()
 
 void CSubSelectInterfaceDlg::OnSetActive()
 {
-    delete theApp.m_pZavDriver;
-    theApp.m_pZavDriver = nullptr;
+    theApp.DeleteZavDriver();
     if (IsDlgButtonChecked(IDC_CABLE_RADIO) || IsDlgButtonChecked(IDC_BLUETOOTH_RADIO) ||
         IsDlgButtonChecked(IDC_MEMORY_CARD_RADIO)) {
         m_bNextEnabled = true;

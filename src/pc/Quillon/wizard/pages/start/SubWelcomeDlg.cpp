@@ -14,9 +14,9 @@ CString CSubWelcomeDlg::PageText()
     return CString(L"<b><font size=\"+4\">Talvenex Update Wizard</font></b><br><br>This "
                    L"application will allow you to update the software of your Talvenex device "
                    L"and configure it to your requirements.<br><br>From time to time Talvenex "
-                   L"will release software updates for the product range via the <a href=\"") +
-           AfxLoadString(IDS_WEBSITE_URL) +
-           L"\"><u>website</u></a>.<br><br>The update and configuration procedure should only "
+                   L"will release software updates for the product range via the ") +
+           WebsiteLink(L"website") +
+           L".<br><br>The update and configuration procedure should only "
            L"take a few minutes to complete.<br><br>Press Next to continue.";
 }
 

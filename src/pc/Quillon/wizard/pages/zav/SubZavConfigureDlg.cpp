@@ -240,9 +240,7 @@ void CSubZavConfigureDlg::OnConfigState(int code)
 
 void CSubZavConfigureDlg::ShowStatus(const wchar_t* text)
 {
-    m_statusText.ResetDrawingState();
-    m_statusText.SetWindowText(text);
-    RedrawPageText(m_statusText);
+    SetPageText(m_statusText, text);
 }
 
 void CSubZavConfigureDlg::ShowBusy(bool shown)

@@ -42,9 +42,9 @@ CString CSubZavConnectedDlg::PageText()
     return CString(L"<b><font size=\"+4\">Connected!</font></b><br><br>You are now connected to "
                    L"your Talvenex  unit, and can now change its configuration or upgrade the "
                    L"software.<br><br>The current software version information is show in the "
-                   L"box to the right. This can be checked against the <a href=\"") +
-           AfxLoadString(IDS_WEBSITE_URL) +
-           L"\"><u>Talvenex website</u></a> to see if you have the latest version.<br><br>Press "
+                   L"box to the right. This can be checked against the ") +
+           WebsiteLink(L"Talvenex website") +
+           L" to see if you have the latest version.<br><br>Press "
            L"the <i>Configure</i> button to change the settings of the Talvenex  , such as "
            L"changing the vehicle type.<br><br>Press the <i>Update</i> button to start a "
            L"software update.";
@@ -176,12 +176,9 @@ void CSubZavConnectedDlg::OnSetActive()
         CSingleLock lock(&m_lock, true);
         m_bypass = false;
     }
-    if (m_pDriver != nullptr) {
-        m_pDriver.load()->Authenticate();
-        m_pDriver.load()->RequestSoftwareVersion();
-        m_pDriver.load()->RequestCodingVersion();
-        m_pDriver.load()->RequestSerialNumber();
-        m_pDriver.load()->RequestLocalId();
+    if (CZavDriver* driver = m_pDriver) {
+        driver->Authenticate();
+        RequestRecords(*driver);
     }
     m_bBackEnabled = true;
     SetTimer(kRefreshTimer, kRefreshMs);
@@ -214,13 +211,18 @@ void CSubZavConnectedDlg::OnConfigure()
 
 void CSubZavConnectedDlg::OnTimer(UINT_PTR id)
 {
-    if (m_pDriver != nullptr) {
-        m_pDriver.load()->RequestSoftwareVersion();
-        m_pDriver.load()->RequestCodingVersion();
-        m_pDriver.load()->RequestSerialNumber();
-        m_pDriver.load()->RequestLocalId();
+    if (CZavDriver* driver = m_pDriver) {
+        RequestRecords(*driver);
     }
     CWizardSubDialog::OnTimer(id);
+}
+
+void CSubZavConnectedDlg::RequestRecords(CZavDriver& driver)
+{
+    driver.RequestSoftwareVersion();
+    driver.RequestCodingVersion();
+    driver.RequestSerialNumber();
+    driver.RequestLocalId();
 }
 
 void CSubZavConnectedDlg::OnLinkLoss()
@@ -240,8 +242,7 @@ void CSubZavConnectedDlg::OnLinkLoss()
         return;
     }
     // The destructor stops the worker; its notifications only post, so the wait ends.
-    delete theApp.m_pZavDriver;
-    theApp.m_pZavDriver = nullptr;
+    theApp.DeleteZavDriver();
     m_pDriver = nullptr;
     m_pController->ShowPageByName(target);
 }
@@ -279,7 +280,7 @@ void CSubZavConnectedDlg::OnBootstrapVersion(WORD, BYTE major, BYTE minor, BYTE 
 void CSubZavConnectedDlg::OnSoftwareVersion(WORD type, BYTE major, BYTE minor, BYTE build)
 {
     CString text;
-    if (type >= 4096 && type <= 4098) {
+    if (IsModuleFirmware(type)) {
         const wchar_t* tag = type == 4097 ? L"(G2)" : L"";
         if (major != 0 || minor != 0 || build != 0) {
             text.Format(L"Bluetooth %s:\t%d.%d%d", tag, major, minor, build);

@@ -86,6 +86,8 @@ protected:
     void OnLinkLoss();
 
 private:
+    // The four records the page shows, asked for in this order (on activation and each refresh).
+    static void RequestRecords(CZavDriver& driver);
     void Store(CString& field, const CString& text, UINT message);
     // Shows `text` (copied under the lock) in `control`.
     void ShowText(CStatic& control, const CString& text);

@@ -58,9 +58,7 @@ bool CSubZavConnectingDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam,
 
 void CSubZavConnectingDlg::SetPageText(const wchar_t* html)
 {
-    m_pageText.ResetDrawingState();
-    m_pageText.SetWindowText(html);
-    RedrawPageText(m_pageText);
+    ::SetPageText(m_pageText, html);
 }
 
 void CSubZavConnectingDlg::OnSetActive()
@@ -88,8 +86,7 @@ void CSubZavConnectingDlg::OnWizardBack()
         m_pDriver.load()->Stop();
         m_pDriver.load()->m_linkMode = 0;
     }
-    delete theApp.m_pZavDriver;
-    theApp.m_pZavDriver = nullptr;
+    theApp.DeleteZavDriver();
     m_pDriver = nullptr;
     m_pController->ShowPageByName("SubBluetoothSelectInterfaceDlg");
 }

@@ -19,11 +19,6 @@ constexpr WORD kBootloaderConsoleType = 62;
 const wchar_t kNewerWarning[] = L"Current version of software is newer than the one selected";
 const wchar_t kModuleMismatch[] = L"Selected Bluetooth Software not compatible with device!";
 
-bool IsModuleFirmware(WORD type)
-{
-    return type >= 4096 && type <= 4098;
-}
-
 } // namespace
 
 CSubZavSelectFileDlg::CSubZavSelectFileDlg()
@@ -207,8 +202,7 @@ void CSubZavSelectFileDlg::OnWizardNext()
     if (theApp.m_pZavDriver != nullptr) {
         theApp.m_pZavDriver->Unregister();
     }
-    delete theApp.m_pZavDriver;
-    theApp.m_pZavDriver = nullptr;
+    theApp.DeleteZavDriver();
     m_pDriver = nullptr;
     ::Sleep(1000);
     m_pController->ShowPageByName("SubLegacyFlashingDlg");
