@@ -1,16 +1,11 @@
 // CIniBrowsingComboBox: the iPod browsing mode, bound to [cdc] browsing.
 #pragma once
 
-#include "Quillon/config/IniControl.h"
-#include "framework/ui/ComboBox.h"
+#include "Quillon/config/win32/IniTableList.h"
 
-class CIniBrowsingComboBox : public CComboBox, public IIniControl
+// Rows from the browsing-mode table.
+class CIniBrowsingComboBox : public CIniTableComboBox
 {
 public:
     CIniBrowsingComboBox(CWnd* parent, UINT id);
-
-    // A value no row has leaves the selection as it is.
-    void SetValue(const CString& value) override;
-    CString GetValue() override;
-    void Reset() override;
 };

@@ -46,3 +46,26 @@ CString SelectedValue(const CComboBox& list, const IniValueRecord* table)
     int index = RowTableIndex(list, list.GetCurSel(), TableCount(table));
     return index >= 0 ? CString(table[index].value) : CString();
 }
+
+CIniTableComboBox::CIniTableComboBox(CWnd* parent, UINT id, const wchar_t* section,
+                                     const wchar_t* key, const IniValueRecord* table)
+    : IIniControl(section, key), m_table(table)
+{
+    Create(kIniListStyle, kIniListRect, parent, id);
+    CIniTableComboBox::Reset();
+}
+
+void CIniTableComboBox::SetValue(const CString& value)
+{
+    SelectLastRowOf(*this, m_table, value);
+}
+
+CString CIniTableComboBox::GetValue()
+{
+    return SelectedValue(*this, m_table);
+}
+
+void CIniTableComboBox::Reset()
+{
+    FillFromTable(*this, m_table);
+}

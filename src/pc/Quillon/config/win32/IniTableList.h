@@ -1,6 +1,7 @@
-// The row work that the table-driven drop-down lists of the form share.
+// The row work that the table-driven drop-down lists of the form share, and their common class.
 #pragma once
 
+#include "Quillon/config/IniControl.h"
 #include "Quillon/config/IniValueTables.h"
 #include "framework/ui/ComboBox.h"
 
@@ -19,3 +20,21 @@ int RowTableIndex(const CComboBox& list, int row, int tableCount);
 bool SelectLastRowOf(CComboBox& list, const IniValueRecord* table, const CString& value);
 // The table value of the selected row; "" when no row is selected.
 CString SelectedValue(const CComboBox& list, const IniValueRecord* table);
+
+// A drop-down list of the form whose rows are the texts of one value table, bound to one key.
+class CIniTableComboBox : public CComboBox, public IIniControl
+{
+public:
+    // Creates the list as control `id` of `parent`, filled by Reset.
+    CIniTableComboBox(CWnd* parent, UINT id, const wchar_t* section, const wchar_t* key,
+                      const IniValueRecord* table);
+
+    // Selects the last row of that value; a value no row has leaves the selection as it is.
+    void SetValue(const CString& value) override;
+    CString GetValue() override;
+    // Every row of the table, the first selected.
+    void Reset() override;
+
+protected:
+    const IniValueRecord* const m_table;
+};
