@@ -3,9 +3,6 @@
 // serial-port client on a COM port whose far end is the virtual device.
 #include "Quillon/link/win32/BTFramework6a.h"
 #include "Quillon/link/win32/BluetoothUser.h"
-#include "simdevice/DeviceOutput.h"
-#include "simdevice/DevicePersonality.h"
-#include "simdevice/Personalities.h"
 #include "win/support/BtKitHarness.h"
 #include "win/support/PortDevice.h"
 #include "win/support/PtyPeer.h"
@@ -13,10 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {

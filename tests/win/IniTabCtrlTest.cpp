@@ -321,14 +321,6 @@ protected:
         }
         return L"<none>";
     }
-    static std::wstring Selected(const CComboBox& list)
-    {
-        CString text;
-        if (list.GetCurSel() >= 0) {
-            list.GetLBText(list.GetCurSel(), text);
-        }
-        return text.GetString();
-    }
     // Every bound control's value, in creation order.
     std::vector<std::wstring> Values()
     {
@@ -562,7 +554,7 @@ TEST_F(IniTabCtrlTest, LoadTakesDefaultIniThenTheDeviceFileKeyByKey)
         Form().defaultIni = defaults.c_str();
         Form().Load(device.c_str());
 
-        EXPECT_EQ(Selected(Vehicles()), c.vehicle);
+        EXPECT_EQ(SelectedText(Vehicles()), c.vehicle);
         EXPECT_EQ(Variants().GetCount(), c.variantRows);
         EXPECT_EQ(DisplayText(), c.display);
         EXPECT_EQ(Value("bluetooth/autoconnect"), c.autoconnect);
@@ -645,28 +637,28 @@ TEST_F(IniTabCtrlTest, TheVariantListFollowsTheChosenVehicle)
     Put(L"device.ini", "[vehicle]\r\ntype=mb\r\nvariant=cph1\r\n");
     Form().defaultIni = PathOf(L"defaults.ini").c_str();
     Form().Load(PathOf(L"device.ini").c_str());
-    EXPECT_EQ(Selected(Vehicles()), L"Mercedes NTG 2.0");
+    EXPECT_EQ(SelectedText(Vehicles()), L"Mercedes NTG 2.0");
     EXPECT_EQ(Variants().GetCount(), 4);
-    EXPECT_EQ(Selected(Variants()), L"Europe - old Merc");
+    EXPECT_EQ(SelectedText(Variants()), L"Europe - old Merc");
 
     ChooseVehicle(L"Audi MMI2G");
     EXPECT_EQ(Variants().GetCount(), 2);
-    EXPECT_EQ(Selected(Variants()), L"North America");
+    EXPECT_EQ(SelectedText(Variants()), L"North America");
     ChooseVehicle(L"Mercedes NTG 2.0");
-    EXPECT_EQ(Selected(Variants()), L"Europe - old Merc");
+    EXPECT_EQ(SelectedText(Variants()), L"Europe - old Merc");
     // The display shows the last load, not the choice.
     EXPECT_EQ(DisplayText(), L"Mercedes Benz NTG 2.0");
 
     // "tau1" loaded under "mb" comes back after a detour, as long as nothing read the list.
     Variants().SetValue(L"tau1");
     ChooseVehicle(L"BMW");
-    EXPECT_EQ(Selected(Variants()), L"North America");
+    EXPECT_EQ(SelectedText(Variants()), L"North America");
     ChooseVehicle(L"Mercedes NTG 2.0");
-    EXPECT_EQ(Selected(Variants()), L"North America - old Merc");
+    EXPECT_EQ(SelectedText(Variants()), L"North America - old Merc");
 
     // A keyboard choice in the list refilters at once.
     PressKey(Vehicles().m_hWnd, VK_DOWN);
-    EXPECT_EQ(Selected(Vehicles()), L"Mercedes AGW NTG 2.0");
+    EXPECT_EQ(SelectedText(Vehicles()), L"Mercedes AGW NTG 2.0");
     EXPECT_EQ(Variants().GetCount(), 2);
 }
 

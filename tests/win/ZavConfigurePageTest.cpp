@@ -167,9 +167,7 @@ TEST_F(ZavConfigurePageTest, TheDevicesFileIsEditedSentBackAndTheDeviceReset)
 
     // A second visit receives the stored file into the same temporary file.
     const CString tempPath = page.m_tempPath;
-    ::SendMessageW(::GetDlgItem(m_frame->GetCurrentPage()->m_hWnd, IDC_CONFIGURE_BUTTON), BM_CLICK,
-                   0, 0);
-    PumpMessages();
+    ClickOnPage(IDC_CONFIGURE_BUTTON);
     ASSERT_TRUE(IsCurrent("SubZavConfigureDlg"));
     ASSERT_TRUE(Loaded());
     EXPECT_EQ(page.m_tempPath, tempPath);

@@ -1,35 +1,26 @@
-// CZavAnswers and ExpectTheZavDeviceAnswers.
+// ExpectTheZavDeviceAnswers.
 #include "win/support/ZavDeviceAnswers.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Quillon/protocols/ZavDriver.h"
+#include "core/support/ZavRecordingUser.h"
 #include "win/support/WinTestHarness.h"
-
-void CZavAnswers::Add(const std::string& text)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_texts.push_back(text);
-}
-
-std::vector<std::string> CZavAnswers::Texts()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_texts;
-}
 
 void ExpectTheZavDeviceAnswers(ISerialInterface* link)
 {
-    CZavAnswers answers;
+    zavtest::RecordingUser answers;
+    const auto talk = [&] { return answers.Only({"Authenticate", "SoftwareVersion"}); };
     auto driver = std::make_unique<CZavDriver>(link);
     driver->m_pUser = &answers;
     driver->Authenticate();
     driver->RequestSoftwareVersion();
-    EXPECT_TRUE(PumpUntil([&] { return answers.Texts().size() >= 3; }, 10000));
-    EXPECT_EQ(answers.Texts(),
-              (std::vector<std::string>{"Authenticated 1", "SoftwareVersion 33 3.4.5",
-                                        "SoftwareVersion 4097 1.2.3"}));
+    EXPECT_TRUE(PumpUntil([&] { return talk().size() >= 3; }, 10000));
+    EXPECT_EQ(talk(), (std::vector<std::string>{"Authenticated 1", "SoftwareVersion 33 3.4.5",
+                                                "SoftwareVersion 4097 1.2.3"}));
     driver->Unregister();
 }
