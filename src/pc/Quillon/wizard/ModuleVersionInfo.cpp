@@ -1,6 +1,8 @@
 // CModuleVersionInfo: the version block and "FileVersion" of its first translation.
 #include "Quillon/wizard/ModuleVersionInfo.h"
 
+#include "framework/ui/WinApp.h"
+
 bool CModuleVersionInfo::Load(const wchar_t* path)
 {
     m_block.clear();
@@ -51,22 +53,12 @@ CString CModuleVersionInfo::GetFileVersion() const
 CString GetProgramFileVersion()
 {
     // The full path of the program's own file, whatever the current directory is.
-    std::vector<wchar_t> path(MAX_PATH);
-    for (;;) {
-        DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            return CString();
-        }
-        if (length < path.size()) {
-            break;
-        }
-        if (path.size() >= 32768) {
-            return CString();
-        }
-        path.resize(path.size() * 2);
+    const std::wstring path = ModuleFilePath(nullptr);
+    if (path.empty()) {
+        return CString();
     }
     CModuleVersionInfo info;
-    if (!info.Load(path.data())) {
+    if (!info.Load(path.c_str())) {
         return CString();
     }
     return info.GetFileVersion();

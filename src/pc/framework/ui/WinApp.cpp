@@ -53,13 +53,7 @@ bool CWinApp::OnCmdMsg(UINT)
 
 void CWinApp::OnHelp()
 {
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD length = 0;
-    while ((length = ::GetModuleFileNameW(m_hInstance, path.data(),
-                                          static_cast<DWORD>(path.size()))) == path.size()) {
-        path.resize(path.size() * 2);
-    }
-    path.resize(length);
+    std::wstring path = ModuleFilePath(m_hInstance);
     const size_t dot = path.find_last_of(L'.');
     const size_t slash = path.find_last_of(L"\\/");
     if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) {
@@ -108,3 +102,24 @@ CString AfxLoadString(UINT id)
 }
 
 void AfxEnableControlContainer() {}
+
+std::wstring ModuleFilePath(HMODULE module)
+{
+    // Paths reach 32,767 characters; a full buffer may hold a cut one, so it grows until then.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            return std::wstring();
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        if (path.size() >= 32768) {
+            return std::wstring();
+        }
+        path.resize(path.size() * 2);
+    }
+}

@@ -5,6 +5,8 @@
 
 #include "framework/core/CString.h"
 
+#include <string>
+
 class CWnd;
 
 // The framework's help command: a top-level dialog sends it to itself on F1 (WM_HELP); a Help
@@ -57,6 +59,8 @@ HINSTANCE AfxGetInstanceHandle();
 CWnd* AfxGetMainWnd();
 // String resource `id` of the program's module; empty when there is none.
 CString AfxLoadString(UINT id);
+// The full path of `module`'s file (null: the program's), however long; empty when it has none.
+std::wstring ModuleFilePath(HMODULE module);
 // The framework's ActiveX control container: the program hosts no ActiveX controls (the Bluetooth
 // kit is used through plain COM), so there is nothing to set up.
 void AfxEnableControlContainer();

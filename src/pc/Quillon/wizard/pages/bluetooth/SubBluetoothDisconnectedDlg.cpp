@@ -2,7 +2,6 @@
 #include "Quillon/wizard/pages/bluetooth/SubBluetoothDisconnectedDlg.h"
 
 #include "Quillon/res/resource.h"
-#include "Quillon/wizard/pages/PageControls.h"
 
 namespace {
 
@@ -13,29 +12,6 @@ const wchar_t kPageText[] =
 } // namespace
 
 CSubBluetoothDisconnectedDlg::CSubBluetoothDisconnectedDlg()
-    : CWizardSubDialog(IDD_SUB_BLUETOOTH_DISCONNECTED, "SubBluetoothDisconnectedDlg")
+    : CResultPage(IDD_SUB_BLUETOOTH_DISCONNECTED, "SubBluetoothDisconnectedDlg", kPageText,
+                  "SubBluetoothSelectInterfaceDlg")
 {}
-
-BOOL CSubBluetoothDisconnectedDlg::OnInitDialog()
-{
-    CWizardSubDialog::OnInitDialog();
-    InitPageText(m_pageText, kPageText);
-    return TRUE;
-}
-
-void CSubBluetoothDisconnectedDlg::DoDataExchange(CDataExchange* dx)
-{
-    CWizardSubDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDC_PAGE_TEXT, m_pageText);
-}
-
-void CSubBluetoothDisconnectedDlg::OnSetActive()
-{
-    m_bNextEnabled = true;
-    m_bBackEnabled = false;
-}
-
-void CSubBluetoothDisconnectedDlg::OnWizardNext()
-{
-    m_pController->ShowPageByName("SubBluetoothSelectInterfaceDlg");
-}

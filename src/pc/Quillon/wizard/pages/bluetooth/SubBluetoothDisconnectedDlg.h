@@ -1,23 +1,12 @@
 // CSubBluetoothDisconnectedDlg: tells the user that the Bluetooth link was lost; Next reconnects.
 #pragma once
 
-#include "Quillon/wizard/WizardSubDialog.h"
-#include "kits/XHTMLStatic.h"
+#include "Quillon/wizard/pages/ResultPage.h"
 
-class CSubBluetoothDisconnectedDlg : public CWizardSubDialog
+// A result page (Next on, Back off) whose Next leads to the Bluetooth interface page, which lists
+// radios and ports afresh.
+class CSubBluetoothDisconnectedDlg : public CResultPage
 {
 public:
     CSubBluetoothDisconnectedDlg();
-
-    // Next on, Back off.
-    void OnSetActive() override;
-    void OnKillActive() override {}
-    // The Bluetooth interface page, which lists radios and ports afresh.
-    void OnWizardNext() override;
-
-    CXHTMLStatic m_pageText;
-
-protected:
-    BOOL OnInitDialog() override;
-    void DoDataExchange(CDataExchange* dx) override;
 };

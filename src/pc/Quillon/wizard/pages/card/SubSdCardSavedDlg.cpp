@@ -2,7 +2,6 @@
 #include "Quillon/wizard/pages/card/SubSdCardSavedDlg.h"
 
 #include "Quillon/res/resource.h"
-#include "Quillon/wizard/pages/PageControls.h"
 
 namespace {
 
@@ -14,32 +13,14 @@ const wchar_t kPageText[] =
 } // namespace
 
 CSubSdCardSavedDlg::CSubSdCardSavedDlg()
-    : CWizardSubDialog(IDD_SUB_SD_CARD_SAVED, "SubSdCardSavedDlg")
+    : CResultPage(IDD_SUB_SD_CARD_SAVED, "SubSdCardSavedDlg", kPageText)
 {}
-
-void CSubSdCardSavedDlg::DoDataExchange(CDataExchange* dx)
-{
-    CWizardSubDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDC_PAGE_TEXT, m_pageText);
-}
-
-BOOL CSubSdCardSavedDlg::OnInitDialog()
-{
-    CWizardSubDialog::OnInitDialog();
-    InitPageText(m_pageText, kPageText);
-    return TRUE;
-}
 
 void CSubSdCardSavedDlg::OnSetActive()
 {
     m_bNextEnabled = true;
     m_bBackEnabled = true;
     m_pController->UpdateButtons();
-}
-
-void CSubSdCardSavedDlg::OnWizardNext()
-{
-    m_pController->ShowPageByName("SubSelectInterfaceDlg");
 }
 
 void CSubSdCardSavedDlg::OnWizardBack()

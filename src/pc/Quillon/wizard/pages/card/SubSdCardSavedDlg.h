@@ -1,22 +1,15 @@
 // CSubSdCardSavedDlg: the memory card has its configuration file.
 #pragma once
 
-#include "Quillon/wizard/WizardSubDialog.h"
-#include "kits/XHTMLStatic.h"
+#include "Quillon/wizard/pages/ResultPage.h"
 
-class CSubSdCardSavedDlg : public CWizardSubDialog
+// A result page whose Next leads to the interface choice; here Back is on too, and leads to the
+// drive choice.
+class CSubSdCardSavedDlg : public CResultPage
 {
 public:
     CSubSdCardSavedDlg();
 
     void OnSetActive() override;
-    void OnKillActive() override {}
-    void OnWizardNext() override;
     void OnWizardBack() override;
-
-    CXHTMLStatic m_pageText;
-
-protected:
-    BOOL OnInitDialog() override;
-    void DoDataExchange(CDataExchange* dx) override;
 };
