@@ -1,6 +1,8 @@
 // Fuzz target: the bootloader console flasher's handling of the device's status lines. The first
 // byte gives the size of the reads the bytes after it arrive in; however they are split, the
 // lines must report the same, and only what the device's texts allow.
+#include "FuzzCheck.h"
+
 #include "Quillon/protocols/BootstrapFlash.h"
 
 #include <algorithm>
@@ -10,13 +12,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool holds)
-{
-    if (!holds) {
-        std::abort();
-    }
-}
 
 // Stages as they are, progress as 1000 + percent.
 class CRecorder : public IBootstrapFlashUser

@@ -1,5 +1,7 @@
 // Fuzz target: arbitrary layout texts laid out over a few fake windows in arbitrary client sizes;
 // the cached grid must lay out as a fresh one does, and quote-free lines split at every comma.
+#include "FuzzCheck.h"
+
 #include "Quillon/config/EvaLayout.h"
 
 #include <cstddef>
@@ -11,16 +13,6 @@
 #include <vector>
 
 namespace {
-
-// Aborts with the line of the check that failed.
-void CheckAt(bool condition, int line)
-{
-    if (!condition) {
-        std::fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
-#define Check(condition) CheckAt((condition), __LINE__)
 
 class CFakeWindows : public IEvaWindows
 {

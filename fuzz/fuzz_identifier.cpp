@@ -1,6 +1,8 @@
 // Fuzz target: the device identifier's probing driven step by step from the input (a data step
 // with the next bytes, or a silence step), without its thread or pauses: whatever the replies,
 // the probe state and the result stay what the probing can reach, and the record agrees with it.
+#include "FuzzCheck.h"
+
 #include "Quillon/link/SerialInterface.h"
 #include "Quillon/protocols/IdentificationResult.h"
 #include "Quillon/protocols/TalvenexIdentifier.h"
@@ -12,13 +14,6 @@
 #include <cstring>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
 
 // Gives the bytes of the current data step; takes every write and rate.
 class ScriptLink : public ISerialInterface

@@ -1,5 +1,7 @@
 // Fuzz target: arbitrary bytes loaded as an INI file and saved again; a saved document must load
 // back to the same sections, keys and values, and save to the same bytes.
+#include "FuzzCheck.h"
+
 #include "Quillon/config/IniFile.h"
 #include "framework/core/MessageException.h"
 
@@ -21,16 +23,6 @@ namespace fs = std::filesystem;
 
 using Document =
     std::vector<std::pair<std::wstring, std::vector<std::pair<std::wstring, std::wstring>>>>;
-
-// Aborts with the line of the check that failed.
-void CheckAt(bool condition, int line)
-{
-    if (!condition) {
-        std::fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
-#define Check(condition) CheckAt((condition), __LINE__)
 
 // A folder of this process's own, made afresh for every input and removed after it, so that
 // nothing stays behind however the run ends between inputs.

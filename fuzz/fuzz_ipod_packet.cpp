@@ -1,5 +1,7 @@
 // Fuzz target: arbitrary bytes through the iPod-protocol receive parser and the reply readers;
 // every completed frame must rebuild into a frame that parses back to the same fields.
+#include "FuzzCheck.h"
+
 #include "Quillon/protocols/IpodPacket.h"
 
 #include <cstddef>
@@ -8,13 +10,6 @@
 #include <cstring>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
 
 // A reader sets its outputs exactly when its test holds, and agrees with the test.
 void CheckReaders(const CIpodPacket& p)

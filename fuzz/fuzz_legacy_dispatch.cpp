@@ -1,6 +1,8 @@
 // Fuzz target: every complete iPod-protocol frame in the input goes to the legacy driver's reply
 // dispatch for every kind of pending request: it must take exactly the replies of the awaited
 // shape, report each with the frame's values once, and report nothing for any other frame.
+#include "FuzzCheck.h"
+
 #include "Quillon/protocols/IpodLegacyDriver.h"
 #include "Quillon/protocols/IpodPacket.h"
 
@@ -11,13 +13,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
 
 class RecordingUser : public IIpodLegacyDriverUser
 {

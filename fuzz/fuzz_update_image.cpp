@@ -1,5 +1,7 @@
 // Fuzz target: arbitrary bytes opened as an update image must give one of the reader's results,
 // and the payload of an intact one must read (decrypted, inflated) as the bytes it holds.
+#include "FuzzCheck.h"
+
 #include "Quillon/protocols/UpdateImage.h"
 
 #include <cstdlib>
@@ -9,13 +11,6 @@ namespace {
 
 // More than any input inflates to within the fuzzer's limits, so that a bomb stays quick.
 constexpr size_t kInflateLimit = 1 << 20;
-
-void Check(bool holds)
-{
-    if (!holds) {
-        std::abort();
-    }
-}
 
 // Reads the rest of an opened image as a consumer would: through the reader, into the inflate
 // stream when the image is compressed. The input's last byte picks the chunk length and, for an

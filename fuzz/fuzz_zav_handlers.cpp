@@ -2,6 +2,8 @@
 // offers a reply: the match rule, and for a match the decoder, which must read only inside the
 // payload, never throw, report what a decoder written from the reply table reports, and answer
 // only what the driver acts on.
+#include "FuzzCheck.h"
+
 #include "Quillon/protocols/ZavHandlerCallbacks.h"
 #include "Quillon/protocols/ZavMessage.h"
 #include "Quillon/protocols/ZavMessageHandler.h"
@@ -14,13 +16,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
 
 // The driver's side: each notification appends a line, and the transfer parameters are noted.
 class RecordingDriver : public IZavHandlerCallbacks, public IZavDriverUser

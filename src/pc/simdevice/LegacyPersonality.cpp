@@ -56,18 +56,7 @@ bool ParseByteValue(std::string_view text, BYTE& value)
 // "major.minor.build"
 bool ParseVersion(std::string_view text, LegacyVersion& version)
 {
-    BYTE* parts[] = {&version.major, &version.minor, &version.build};
-    for (int i = 0; i < 3; ++i) {
-        const size_t dot = i < 2 ? text.find('.') : std::string_view::npos;
-        if (i < 2 && dot == std::string_view::npos) {
-            return false;
-        }
-        if (!ParseByteValue(text.substr(0, dot), *parts[i])) {
-            return false;
-        }
-        text = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
-    }
-    return true;
+    return settingstext::ParseVersion(text, version.major, version.minor, version.build);
 }
 
 bool ParseSilent(std::string_view text, std::set<LegacyRequest>& silent)

@@ -40,6 +40,26 @@ inline bool ParseCount(std::string_view text, long long& value)
     return error == std::errc() && end == text.data() + text.size() && value >= 0;
 }
 
+// "major.minor.build", each a number from 0 to 255, into `major`, `minor` and `build`.
+template <class Byte>
+bool ParseVersion(std::string_view text, Byte& major, Byte& minor, Byte& build)
+{
+    const std::vector<std::string_view> parts = Split(text, ".");
+    long long v[3] = {};
+    if (parts.size() != 3) {
+        return false;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        if (!ParseCount(parts[i], v[i]) || v[i] > 255) {
+            return false;
+        }
+    }
+    major = static_cast<Byte>(v[0]);
+    minor = static_cast<Byte>(v[1]);
+    build = static_cast<Byte>(v[2]);
+    return true;
+}
+
 // Calls `parse` for each part of "a:b:c" in turn; false as soon as one part is refused.
 template <class Parse>
 bool ForEachOption(std::string_view options, Parse&& parse)

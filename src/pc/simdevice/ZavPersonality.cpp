@@ -90,20 +90,7 @@ bool ParseNumber(std::string_view text, long long max, long long& value)
 // "major.minor.build", each 0 to 255.
 bool ParseVersion(std::string_view text, ZavVersionRecord& record)
 {
-    const std::vector<std::string_view> parts = settingstext::Split(text, ".");
-    long long v[3] = {};
-    if (parts.size() != 3) {
-        return false;
-    }
-    for (size_t i = 0; i < 3; ++i) {
-        if (!ParseNumber(parts[i], 255, v[i])) {
-            return false;
-        }
-    }
-    record.major = static_cast<BYTE>(v[0]);
-    record.minor = static_cast<BYTE>(v[1]);
-    record.build = static_cast<BYTE>(v[2]);
-    return true;
+    return settingstext::ParseVersion(text, record.major, record.minor, record.build);
 }
 
 bool ParseHex(std::string_view text, unsigned long long max, unsigned long long& value)
