@@ -210,9 +210,7 @@ TEST_F(LegacyUpdatePagesTest, TheSelectFilePageShowsAnImagesProductAndVersionAnd
     EXPECT_EQ(Text("SubLegacySelectFileDlg", IDC_FILE_PRODUCT), L"Unknown");
     EXPECT_EQ(Text("SubLegacySelectFileDlg", IDC_FILE_VERSION), L"01.00.12");
     ASSERT_EQ(page.m_paths.GetCount(), 2);
-    CString top;
-    page.m_paths.GetLBText(0, top);
-    EXPECT_EQ(std::wstring(top.GetString()), second);
+    EXPECT_EQ(ListRows(page.m_paths)[0], second);
 
     // A new visit empties the list and the texts but keeps Next and the image path.
     m_wizard.Frame().ShowPageByName("SubWelcomeDlg");

@@ -94,9 +94,8 @@ protected:
         ASSERT_TRUE(m_stub.Configure(kTwoCables));
         theApp.m_pBluetooth = &m_bluetooth;
         // The four pages of the start for real, stand-ins under every other name.
-        for (size_t i = 0; i < 4; ++i) {
-            m_table[i] = WizardPageTable()[i];
-        }
+        UseRealPages(m_table, {"SubWelcomeDlg", "SubSelectInterfaceDlg", "SubIpodCableSelectDlg",
+                               "SubIpodCableConnectingDlg"});
     }
 
     void TearDown() override
