@@ -13,7 +13,8 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
+
+#include "core/support/WaitFor.h"
 
 namespace {
 
@@ -27,15 +28,9 @@ std::string ToolPath()
 
 bool WaitForFile(const std::string& path, bool present)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     struct stat info = {};
-    while ((::lstat(path.c_str(), &info) == 0) != present) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return testsupport::WaitFor([&] { return (::lstat(path.c_str(), &info) == 0) == present; },
+                                std::chrono::seconds(10));
 }
 
 std::string ReadFor(int fd, size_t want)

@@ -4,6 +4,7 @@
 #include "Quillon/link/win32/BTFramework6a.h"
 #include "Quillon/link/win32/BluetoothUser.h"
 #include "win/support/BtKitHarness.h"
+#include "win/support/WinTestHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,7 @@ TEST_F(BluetoothLinkTest, WithoutAListenerEventsChangeOnlyTheFlags)
     ASSERT_TRUE(PumpUntil([&] { return !m_link->m_bConnected; }));
     EXPECT_TRUE(m_link->m_bOpen);
     Listen(); // a listener that comes later hears nothing of the past
-    PumpQueued();
+    PumpMessages();
     EXPECT_EQ(m_listener.connected + m_listener.disconnected + m_listener.data, 0);
 }
 
@@ -155,7 +156,7 @@ TEST_F(BluetoothLinkTest, OnWriteRaisesNothing)
     Listen();
     ASSERT_TRUE(PumpUntil([&] { return m_listener.connected == 1; }));
     EXPECT_EQ(Write("abc"), 3);
-    PumpQueued(); // the kit's OnWrite was queued by the write
+    PumpMessages(); // the kit's OnWrite was queued by the write
     EXPECT_EQ(m_listener.data, 0);
     EXPECT_EQ(m_listener.disconnected, 0);
     EXPECT_EQ(m_listener.spare, 0);
@@ -191,7 +192,7 @@ TEST_F(BluetoothLinkTest, ADeletedLinkHearsNoEventStillQueued)
     ASSERT_TRUE(WaitUntil([&] { return m_link->BytesAvailable() == 4; }));
     // OnConnect, OnWrite and OnRead wait in the queue; the link goes first.
     m_link.reset();
-    PumpQueued();
+    PumpMessages();
     EXPECT_EQ(m_listener.connected + m_listener.data, 0);
 }
 

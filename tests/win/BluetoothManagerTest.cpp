@@ -5,6 +5,7 @@
 #include "Quillon/link/win32/BluetoothUser.h"
 #include "framework/core/Thread.h"
 #include "win/support/BtKitHarness.h"
+#include "win/support/WinTestHarness.h"
 
 #include <gtest/gtest.h>
 

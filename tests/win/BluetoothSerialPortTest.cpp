@@ -4,6 +4,7 @@
 #include "Quillon/link/win32/BTFramework6a.h"
 #include "win/support/BtKitHarness.h"
 #include "win/support/PtyPeer.h"
+#include "win/support/WinTestHarness.h"
 
 #include <gtest/gtest.h>
 

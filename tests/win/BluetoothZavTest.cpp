@@ -6,6 +6,7 @@
 #include "win/support/BtKitHarness.h"
 #include "win/support/PortDevice.h"
 #include "win/support/PtyPeer.h"
+#include "win/support/WinTestHarness.h"
 #include "win/support/ZavDeviceAnswers.h"
 
 #include <gtest/gtest.h>

@@ -714,6 +714,7 @@ TEST_F(IniTabCtrlTest, ScreenshotsOfEveryTab)
 {
     Form().programDefaults = true;
     for (std::uint16_t code : {0, 4, 3, 8, 20, 32, 48, 49, 257}) {
+        SCOPED_TRACE(code);
         Rebuild(code);
         Form().LoadDefaults();
         for (int i = 0; i < Form().GetItemCount(); ++i) {
@@ -724,7 +725,7 @@ TEST_F(IniTabCtrlTest, ScreenshotsOfEveryTab)
             std::wstring name =
                 L"CIniTabCtrl-" + std::to_wstring(code) + L"-" +
                 CString::FromLatin1(Form().m_layouts.GetAt(i).GetName().c_str()).GetString();
-            EXPECT_FALSE(SaveScreenshot(m_frame->m_hWnd, name.c_str()).empty()) << code;
+            Shot(name.c_str());
         }
     }
 }

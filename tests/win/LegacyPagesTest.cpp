@@ -22,6 +22,7 @@
 #include "Quillon/wizard/pages/legacy/SubLegacyConnectedDlg.h"
 #include "framework/ui/Button.h"
 #include "framework/ui/ComboBox.h"
+#include "win/support/CableWizardTest.h"
 #include "win/support/D2xxStubControl.h"
 #include "win/support/StandInPage.h"
 #include "win/support/TestPrompts.h"
@@ -52,38 +53,20 @@ const std::set<std::string> kRealPages = {"SubWelcomeDlg",         "SubSelectInt
                                           "SubIpodCableSelectDlg", "SubIpodCableConnectingDlg",
                                           "SubLegacyConnectedDlg", "SubLegacyConfigureDlg"};
 
-class LegacyPagesTest : public CWizardPagesTest
+class LegacyPagesTest : public CCableWizardTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_stub.Ready()) << "ftd2xx.dll (the stand-in) must lie beside the test";
-        theApp.m_pBluetooth = &m_bluetooth;
+        CCableWizardTest::SetUp();
         UseRealPages(m_table, kRealPages);
-    }
-
-    void TearDown() override
-    {
-        Close();
-        delete theApp.m_pZavDriver;
-        theApp.m_pZavDriver = nullptr;
-        delete theApp.m_pLink;
-        theApp.m_pLink = nullptr;
-        theApp.m_ftdiManager.Close();
-        theApp.m_pBluetooth = nullptr;
-        m_stub.Configure("");
     }
 
     // Opens the wizard on a cable with the legacy device `options` and walks to its connected
     // page.
     void ConnectTo(const std::string& options)
     {
-        ASSERT_TRUE(m_stub.Configure(("cable=Talvenex iPod cable,QV1,legacy:" + options).c_str()));
-        OpenFrame();
-        Next(); // the interface choice
-        Next(); // the cable list
-        ASSERT_TRUE(IsCurrent("SubIpodCableSelectDlg"));
-        Next(); // the cable opens, identification begins
+        ASSERT_NO_FATAL_FAILURE(OpenOnCable("cable=Talvenex iPod cable,QV1,legacy:" + options));
         ASSERT_TRUE(PumpUntil([&] { return IsCurrent("SubLegacyConnectedDlg"); }, 20000));
     }
 
@@ -105,10 +88,6 @@ protected:
         }
         return values;
     }
-
-    CStubControl m_stub;
-    CTestPrompts m_prompts;
-    CIdleBluetooth m_bluetooth;
 };
 
 TEST_F(LegacyPagesTest, TheConnectedPageShowsTheThreeVersionsAndLeadsOn)

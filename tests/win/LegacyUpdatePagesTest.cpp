@@ -29,6 +29,7 @@
 #include "simdevice/BootloaderPersonality.h"
 #include "simdevice/MemoryLink.h"
 #include "simdevice/VirtualDevice.h"
+#include "win/support/CableWizardTest.h"
 #include "win/support/D2xxStubControl.h"
 #include "win/support/StandInPage.h"
 #include "win/support/TestImages.h"
@@ -48,14 +49,12 @@ const std::set<std::string> kRealPages = {"SubWelcomeDlg",           "SubSelectI
                                           "SubLegacyFlashFailedDlg", "SubZavConnectingDlg",
                                           "SubZavConnectedDlg",      "SubZavSelectFileDlg"};
 
-class LegacyUpdatePagesTest : public ::testing::Test
+class LegacyUpdatePagesTest : public CCableWizardTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_stub.Ready()) << "ftd2xx.dll (the stand-in) must lie beside the test";
-        theApp.m_pBluetooth = &m_bluetooth;
-        m_table = StandInPageTable();
+        CCableWizardTest::SetUp();
         UseRealPages(m_table, kRealPages);
         m_dir = std::filesystem::temp_directory_path() /
                 ("legacyupd-" + std::to_string(GetCurrentProcessId()));
@@ -64,16 +63,10 @@ protected:
 
     void TearDown() override
     {
-        m_wizard.Close();
-        delete theApp.m_pZavDriver;
-        theApp.m_pZavDriver = nullptr;
+        CloseWizard();
         m_device.reset();
-        delete theApp.m_pLink;
-        theApp.m_pLink = nullptr;
-        theApp.m_ftdiManager.Close();
-        theApp.m_pBluetooth = nullptr;
+        CloseLink();
         theApp.m_imagePath = L"";
-        m_stub.Configure("");
         std::error_code error;
         std::filesystem::remove_all(m_dir, error);
     }
@@ -113,25 +106,20 @@ protected:
     void ChooseFile(const std::wstring& path) { AnswerFileDialog(m_prompts, path); }
 
     // Opens the wizard on the cables and walks to the cable-connecting page of the first one.
-    void OpenOnCable(const std::string& cables)
+    void OpenToConnecting(const std::string& cables)
     {
-        ASSERT_TRUE(m_stub.Configure(cables.c_str())) << cables;
-        m_wizard.Open(m_table);
-        m_wizard.Next(); // the interface choice
-        m_wizard.Next(); // the cable list
-        ASSERT_TRUE(m_wizard.IsCurrent("SubIpodCableSelectDlg"));
-        m_wizard.Next(); // the cable opens, identification begins
-        ASSERT_TRUE(m_wizard.IsCurrent("SubIpodCableConnectingDlg"));
+        ASSERT_NO_FATAL_FAILURE(OpenOnCable(cables));
+        ASSERT_TRUE(IsCurrent("SubIpodCableConnectingDlg"));
     }
 
     // On the select-file page: chooses `image` and goes on to the flashing page.
     CSubLegacyFlashingDlg& Flash(const std::wstring& image)
     {
-        EXPECT_TRUE(m_wizard.IsCurrent("SubLegacySelectFileDlg"));
+        EXPECT_TRUE(IsCurrent("SubLegacySelectFileDlg"));
         ChooseFile(image);
-        m_wizard.ClickOnPage(IDC_OPEN_BUTTON);
-        m_wizard.Next();
-        EXPECT_TRUE(m_wizard.IsCurrent("SubLegacyFlashingDlg"));
+        ClickOnPage(IDC_OPEN_BUTTON);
+        Next();
+        EXPECT_TRUE(IsCurrent("SubLegacyFlashingDlg"));
         return Flashing();
     }
 
@@ -149,7 +137,7 @@ protected:
     }
     bool CloseGreyed()
     {
-        return IsMenuCommandGrayed(::GetSystemMenu(m_wizard.Frame().m_hWnd, FALSE), SC_CLOSE);
+        return IsMenuCommandGrayed(::GetSystemMenu(Frame().m_hWnd, FALSE), SC_CLOSE);
     }
     std::map<std::string, std::string> Device() { return m_stub.DeviceValues(0); }
 
@@ -165,38 +153,33 @@ protected:
         EXPECT_EQ(device.at("image-crc"), crc);
     }
 
-    CStubControl m_stub;
-    CTestPrompts m_prompts;
-    CIdleBluetooth m_bluetooth;
-    std::vector<WizardPageEntry> m_table;
-    CWizardDriver m_wizard;
     std::filesystem::path m_dir;
     std::unique_ptr<CVirtualDevice> m_device; // on a memory link that is theApp.m_pLink
 };
 
 TEST_F(LegacyUpdatePagesTest, TheSelectFilePageShowsAnImagesProductAndVersionAndRefusesJunk)
 {
-    m_wizard.Open(m_table);
-    m_wizard.Frame().ShowPageByName("SubLegacySelectFileDlg");
+    OpenFrame();
+    Frame().ShowPageByName("SubLegacySelectFileDlg");
     PumpMessages();
     CSubLegacySelectFileDlg& page = SelectFile();
-    EXPECT_EQ(m_wizard.Buttons(), (FrameButtons{false, true, false, false}));
+    EXPECT_EQ(Buttons(), (FrameButtons{false, true, false, false}));
     // Cancelled: nothing.
-    m_wizard.ClickOnPage(IDC_OPEN_BUTTON);
+    ClickOnPage(IDC_OPEN_BUTTON);
     EXPECT_EQ(page.m_paths.GetCount(), 0);
 
     const std::wstring first = MakeImage("first.vup", 20, 3, 4, 5);
     ChooseFile(first);
-    m_wizard.ClickOnPage(IDC_OPEN_BUTTON);
+    ClickOnPage(IDC_OPEN_BUTTON);
     EXPECT_EQ(Text("SubLegacySelectFileDlg", IDC_FILE_PRODUCT), L"Dabel 200");
     EXPECT_EQ(Text("SubLegacySelectFileDlg", IDC_FILE_VERSION), L"03.04.05");
     EXPECT_EQ(std::wstring(theApp.m_imagePath.GetString()), first);
-    EXPECT_EQ(m_wizard.Buttons(), (FrameButtons{true, true, false, false}));
-    m_wizard.Shot(L"SubLegacySelectFileDlg");
+    EXPECT_EQ(Buttons(), (FrameButtons{true, true, false, false}));
+    Shot(L"SubLegacySelectFileDlg");
 
     // A file the reader refuses changes nothing at all, and asks nothing.
     ChooseFile(MakeJunk("junk.vup"));
-    m_wizard.ClickOnPage(IDC_OPEN_BUTTON);
+    ClickOnPage(IDC_OPEN_BUTTON);
     EXPECT_TRUE(m_prompts.Messages().empty());
     EXPECT_EQ(Text("SubLegacySelectFileDlg", IDC_FILE_PRODUCT), L"Dabel 200");
     EXPECT_EQ(Text("SubLegacySelectFileDlg", IDC_FILE_VERSION), L"03.04.05");
@@ -206,25 +189,23 @@ TEST_F(LegacyUpdatePagesTest, TheSelectFilePageShowsAnImagesProductAndVersionAnd
     // Any product the reader accepts is valid; the newest file heads the list.
     const std::wstring second = MakeImage("second.vup", 777, 1, 0, 12);
     ChooseFile(second);
-    m_wizard.ClickOnPage(IDC_OPEN_BUTTON);
+    ClickOnPage(IDC_OPEN_BUTTON);
     EXPECT_EQ(Text("SubLegacySelectFileDlg", IDC_FILE_PRODUCT), L"Unknown");
     EXPECT_EQ(Text("SubLegacySelectFileDlg", IDC_FILE_VERSION), L"01.00.12");
     ASSERT_EQ(page.m_paths.GetCount(), 2);
-    CString top;
-    page.m_paths.GetLBText(0, top);
-    EXPECT_EQ(std::wstring(top.GetString()), second);
+    EXPECT_EQ(ListRows(page.m_paths)[0], second);
 
     // A new visit empties the list and the texts but keeps Next and the image path.
-    m_wizard.Frame().ShowPageByName("SubWelcomeDlg");
-    m_wizard.Frame().ShowPageByName("SubLegacySelectFileDlg");
+    Frame().ShowPageByName("SubWelcomeDlg");
+    Frame().ShowPageByName("SubLegacySelectFileDlg");
     PumpMessages();
     EXPECT_EQ(page.m_paths.GetCount(), 0);
     EXPECT_EQ(Text("SubLegacySelectFileDlg", IDC_FILE_PRODUCT), L"");
     EXPECT_EQ(Text("SubLegacySelectFileDlg", IDC_FILE_VERSION), L"");
     EXPECT_EQ(std::wstring(theApp.m_imagePath.GetString()), second);
-    EXPECT_EQ(m_wizard.Buttons(), (FrameButtons{true, true, false, false}));
-    m_wizard.Back();
-    EXPECT_TRUE(m_wizard.IsCurrent("SubLegacyConnectedDlg"));
+    EXPECT_EQ(Buttons(), (FrameButtons{true, true, false, false}));
+    Back();
+    EXPECT_TRUE(IsCurrent("SubLegacyConnectedDlg"));
 }
 
 // The flashing page fed the flasher's notifications by hand, once its own run was stopped.
@@ -239,9 +220,9 @@ protected:
             auto* link = new CMemoryLink();
             theApp.m_pLink = link;
             m_device = std::make_unique<CVirtualDevice>(*link, MakeBootloaderPersonality(""));
-            m_wizard.Open(m_table);
+            OpenFrame();
         }
-        m_wizard.Frame().ShowPageByName("SubLegacyFlashingDlg");
+        Frame().ShowPageByName("SubLegacyFlashingDlg");
         CSubLegacyFlashingDlg& page = Flashing();
         EXPECT_TRUE(PumpUntil([&] {
             CSingleLock lock(&page.m_lock, true);
@@ -260,11 +241,11 @@ TEST_F(LegacyFlashingTableTest, StagesBarsAndTheBusyStateFollowTheNotifications)
 {
     CSubLegacyFlashingDlg& page = ShowQuiet();
     // Before the first report of a run: "Initializing", empty bars, 0 of 0 kB.
-    EXPECT_EQ(m_wizard.Buttons(), (FrameButtons{false, false, false, false}));
+    EXPECT_EQ(Buttons(), (FrameButtons{false, false, false, false}));
     EXPECT_EQ(page.m_uploadBar.GetPos(), 0);
     EXPECT_EQ(page.m_programmingBar.GetPos(), 0);
     EXPECT_EQ(Amount(), L"0kB / 0kB");
-    m_wizard.Shot(L"SubLegacyFlashingDlg-initializing");
+    Shot(L"SubLegacyFlashingDlg-initializing");
 
     struct Row
     {
@@ -296,12 +277,12 @@ TEST_F(LegacyFlashingTableTest, StagesBarsAndTheBusyStateFollowTheNotifications)
         EXPECT_EQ(Upload(), row.upload);
         EXPECT_EQ(Programming(), row.programming);
         EXPECT_EQ(CloseGreyed(), row.busy);
-        EXPECT_EQ(m_wizard.Buttons(), (FrameButtons{row.next, false, false, false}));
+        EXPECT_EQ(Buttons(), (FrameButtons{row.next, false, false, false}));
         if (row.stage == 11) {
             page.OnProgrammingProgress(30);
             PumpMessages();
             EXPECT_EQ(page.m_programmingBar.GetPos(), 30);
-            m_wizard.Shot(L"SubLegacyFlashingDlg-programming");
+            Shot(L"SubLegacyFlashingDlg-programming");
         }
     }
 
@@ -327,9 +308,9 @@ TEST_F(LegacyFlashingTableTest, StagesBarsAndTheBusyStateFollowTheNotifications)
         EXPECT_EQ(Amount(), a.text);
     }
     EXPECT_EQ(CSubLegacyFlashingDlg::UploadPercent(0x7FFFFFFF, 0x7FFFFFFF), 100);
-    m_wizard.Shot(L"SubLegacyFlashingDlg-complete");
-    m_wizard.Next();
-    EXPECT_TRUE(m_wizard.IsCurrent("SubLegacyWaitRebootDlg"));
+    Shot(L"SubLegacyFlashingDlg-complete");
+    Next();
+    EXPECT_TRUE(IsCurrent("SubLegacyWaitRebootDlg"));
 }
 
 TEST_F(LegacyFlashingTableTest, EveryFailureCodeEndsOnTheFailedPageWithCloseEnabled)
@@ -345,43 +326,43 @@ TEST_F(LegacyFlashingTableTest, EveryFailureCodeEndsOnTheFailedPageWithCloseEnab
         }
         page.OnFailed(code);
         PumpMessages();
-        ASSERT_TRUE(m_wizard.IsCurrent("SubLegacyFlashFailedDlg"));
+        ASSERT_TRUE(IsCurrent("SubLegacyFlashFailedDlg"));
         EXPECT_FALSE(CloseGreyed());
-        EXPECT_EQ(m_wizard.Buttons(), (FrameButtons{true, false, false, false}));
+        EXPECT_EQ(Buttons(), (FrameButtons{true, false, false, false}));
         // A report that comes after the page was left changes nothing.
         page.OnFailed(code);
         page.OnStage(kFlashStageProgramming);
         PumpMessages();
-        EXPECT_TRUE(m_wizard.IsCurrent("SubLegacyFlashFailedDlg"));
+        EXPECT_TRUE(IsCurrent("SubLegacyFlashFailedDlg"));
         EXPECT_FALSE(CloseGreyed());
     }
     auto& failed = *static_cast<CSubLegacyFlashFailedDlg*>(FindPage("SubLegacyFlashFailedDlg"));
     EXPECT_STREQ(failed.m_pageText.GetWindowText().GetString(),
                  CSubLegacyFlashFailedDlg::kPageText);
-    m_wizard.Shot(L"SubLegacyFlashFailedDlg");
-    m_wizard.Next();
-    EXPECT_TRUE(m_wizard.IsCurrent("SubIpodCableConnectingDlg"));
+    Shot(L"SubLegacyFlashFailedDlg");
+    Next();
+    EXPECT_TRUE(IsCurrent("SubIpodCableConnectingDlg"));
 }
 
 TEST_F(LegacyUpdatePagesTest, TheLegacyUpdateRoadProgramsTheImageAndLeadsBackToIdentification)
 {
-    OpenOnCable("cable=Talvenex iPod cable,QV1,legacy:software=3.1.9:silent=switch");
-    ASSERT_TRUE(PumpUntil([&] { return m_wizard.IsCurrent("SubLegacyConnectedDlg"); }, 20000));
-    m_wizard.ClickOnPage(IDC_UPDATE_BUTTON);
+    OpenToConnecting("cable=Talvenex iPod cable,QV1,legacy:software=3.1.9:silent=switch");
+    ASSERT_TRUE(PumpUntil([&] { return IsCurrent("SubLegacyConnectedDlg"); }, 20000));
+    ClickOnPage(IDC_UPDATE_BUTTON);
     const std::wstring image = MakeImage("legacy.vup", 20, 3, 2, 0, 48 * 1024);
     CSubLegacyFlashingDlg& page = Flash(image);
-    EXPECT_EQ(m_wizard.Buttons(), (FrameButtons{false, false, false, false}));
+    EXPECT_EQ(Buttons(), (FrameButtons{false, false, false, false}));
     ASSERT_TRUE(PumpUntil(
         [&] { return Text("SubLegacyFlashingDlg", IDC_UPLOAD_STATUS) == L"Sending File Data"; },
         kRunMs));
     ASSERT_TRUE(PumpUntil([&] { return page.m_uploadBar.GetPos() > 0; }, kRunMs));
-    m_wizard.Shot(L"SubLegacyFlashingDlg-uploading");
+    Shot(L"SubLegacyFlashingDlg-uploading");
     ASSERT_TRUE(PumpUntil(
         [&] { return Text("SubLegacyFlashingDlg", IDC_PROGRAMMING_STATUS) == L"Programming"; },
         kRunMs));
     EXPECT_TRUE(PumpUntil([&] { return CloseGreyed(); }, 1000));
     EXPECT_EQ(Text("SubLegacyFlashingDlg", IDC_UPLOAD_STATUS), L"Complete");
-    ASSERT_TRUE(PumpUntil([&] { return m_wizard.Buttons().next; }, kRunMs));
+    ASSERT_TRUE(PumpUntil([&] { return Buttons().next; }, kRunMs));
     PumpMessages();
     EXPECT_FALSE(CloseGreyed());
     EXPECT_EQ(page.m_uploadBar.GetPos(), 100);
@@ -389,32 +370,32 @@ TEST_F(LegacyUpdatePagesTest, TheLegacyUpdateRoadProgramsTheImageAndLeadsBackToI
     const std::wstring kb = std::to_wstring(std::filesystem::file_size(image) / 1024) + L"kB / " +
                             std::to_wstring(std::filesystem::file_size(image) / 1024) + L"kB";
     EXPECT_EQ(Text("SubLegacyFlashingDlg", IDC_UPLOAD_AMOUNT), kb);
-    m_wizard.Shot(L"SubLegacyFlashingDlg-programmed");
+    Shot(L"SubLegacyFlashingDlg-programmed");
     ExpectImageOnDevice(image);
 
-    m_wizard.Next();
-    ASSERT_TRUE(m_wizard.IsCurrent("SubLegacyWaitRebootDlg"));
+    Next();
+    ASSERT_TRUE(IsCurrent("SubLegacyWaitRebootDlg"));
     // Cancel on too, though the frame keeps its button hidden.
-    EXPECT_EQ(m_wizard.Buttons(), (FrameButtons{true, false, true, false}));
+    EXPECT_EQ(Buttons(), (FrameButtons{true, false, true, false}));
     auto& done = *static_cast<CSubLegacyWaitRebootDlg*>(FindPage("SubLegacyWaitRebootDlg"));
     EXPECT_STREQ(done.m_pageText.GetWindowText().GetString(), CSubLegacyWaitRebootDlg::kPageText);
-    m_wizard.Shot(L"SubLegacyWaitRebootDlg");
+    Shot(L"SubLegacyWaitRebootDlg");
     // Next identifies the device anew: it is back from its console.
-    m_wizard.Next();
-    EXPECT_TRUE(m_wizard.IsCurrent("SubIpodCableConnectingDlg"));
-    EXPECT_TRUE(PumpUntil([&] { return m_wizard.IsCurrent("SubLegacyConnectedDlg"); }, 20000));
+    Next();
+    EXPECT_TRUE(IsCurrent("SubIpodCableConnectingDlg"));
+    EXPECT_TRUE(PumpUntil([&] { return IsCurrent("SubLegacyConnectedDlg"); }, 20000));
 }
 
 TEST_F(LegacyUpdatePagesTest, RecoveryModeUpdatesADeviceThatAnswersOnlyItsBootloader)
 {
-    OpenOnCable("cable=Talvenex iPod cable,QV1,bootloader");
-    m_wizard.ClickOnPage(IDC_RECOVERY_BUTTON);
+    OpenToConnecting("cable=Talvenex iPod cable,QV1,bootloader");
+    ClickOnPage(IDC_RECOVERY_BUTTON);
     const std::wstring image = MakeImage("recovery.vup", 21, 3, 3, 1, 8 * 1024);
     Flash(image);
-    ASSERT_TRUE(PumpUntil([&] { return m_wizard.Buttons().next; }, kRunMs));
+    ASSERT_TRUE(PumpUntil([&] { return Buttons().next; }, kRunMs));
     ExpectImageOnDevice(image);
-    m_wizard.Next();
-    EXPECT_TRUE(m_wizard.IsCurrent("SubLegacyWaitRebootDlg"));
+    Next();
+    EXPECT_TRUE(IsCurrent("SubLegacyWaitRebootDlg"));
 }
 
 TEST_F(LegacyUpdatePagesTest, TheConsoleFailingAtEachPointOrAPulledCableEndsOnTheFailedPage)
@@ -437,13 +418,12 @@ TEST_F(LegacyUpdatePagesTest, TheConsoleFailingAtEachPointOrAPulledCableEndsOnTh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto start = std::chrono::steady_clock::now();
-        OpenOnCable(std::string("cable=Talvenex iPod cable,QV1,") + c.cable);
-        m_wizard.ClickOnPage(IDC_RECOVERY_BUTTON);
+        OpenToConnecting(std::string("cable=Talvenex iPod cable,QV1,") + c.cable);
+        ClickOnPage(IDC_RECOVERY_BUTTON);
         Flash(MakeImage("failing.vup", 20, 3, 2, 0, 40 * 1024));
-        ASSERT_TRUE(
-            PumpUntil([&] { return m_wizard.IsCurrent("SubLegacyFlashFailedDlg"); }, kRunMs));
+        ASSERT_TRUE(PumpUntil([&] { return IsCurrent("SubLegacyFlashFailedDlg"); }, kRunMs));
         EXPECT_FALSE(CloseGreyed());
-        EXPECT_EQ(m_wizard.Buttons(), (FrameButtons{true, false, false, false}));
+        EXPECT_EQ(Buttons(), (FrameButtons{true, false, false, false}));
         {
             CSingleLock lock(&Flashing().m_lock, true);
             EXPECT_EQ(Flashing().m_progress.failure, c.code);
@@ -452,9 +432,9 @@ TEST_F(LegacyUpdatePagesTest, TheConsoleFailingAtEachPointOrAPulledCableEndsOnTh
                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                std::chrono::steady_clock::now() - start)
                                                .count()));
-        m_wizard.Next();
-        EXPECT_TRUE(m_wizard.IsCurrent("SubIpodCableConnectingDlg"));
-        m_wizard.Close();
+        Next();
+        EXPECT_TRUE(IsCurrent("SubIpodCableConnectingDlg"));
+        Close();
         delete theApp.m_pLink;
         theApp.m_pLink = nullptr;
         theApp.m_ftdiManager.Close();
@@ -463,26 +443,26 @@ TEST_F(LegacyUpdatePagesTest, TheConsoleFailingAtEachPointOrAPulledCableEndsOnTh
 
 TEST_F(LegacyUpdatePagesTest, AZavDeviceOfSoftwareType62IsUpdatedThroughItsBootloader)
 {
-    OpenOnCable("cable=Talvenex USB cable,QV1,zav:application-type=62");
-    ASSERT_TRUE(PumpUntil([&] { return m_wizard.IsCurrent("SubZavConnectedDlg"); }, 20000));
-    m_wizard.ClickOnPage(IDC_UPDATE_BUTTON);
-    ASSERT_TRUE(m_wizard.IsCurrent("SubZavSelectFileDlg"));
+    OpenToConnecting("cable=Talvenex USB cable,QV1,zav:application-type=62");
+    ASSERT_TRUE(PumpUntil([&] { return IsCurrent("SubZavConnectedDlg"); }, 20000));
+    ClickOnPage(IDC_UPDATE_BUTTON);
+    ASSERT_TRUE(IsCurrent("SubZavSelectFileDlg"));
     // The page knows the software type once the device has answered.
     PumpFor(1000);
     const std::wstring image = MakeImage("zav62.vup", 33, 3, 5, 0, 16 * 1024);
     ChooseFile(image);
-    m_wizard.ClickOnPage(IDC_OPEN_BUTTON);
+    ClickOnPage(IDC_OPEN_BUTTON);
     // Resets the device, waits 6 s, and hands the same link to the legacy flashing page.
-    m_wizard.Next();
-    ASSERT_TRUE(m_wizard.IsCurrent("SubLegacyFlashingDlg"));
+    Next();
+    ASSERT_TRUE(IsCurrent("SubLegacyFlashingDlg"));
     EXPECT_EQ(theApp.m_pZavDriver, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return m_wizard.Buttons().next; }, kRunMs));
+    ASSERT_TRUE(PumpUntil([&] { return Buttons().next; }, kRunMs));
     ExpectImageOnDevice(image);
-    m_wizard.Next();
-    EXPECT_TRUE(m_wizard.IsCurrent("SubLegacyWaitRebootDlg"));
+    Next();
+    EXPECT_TRUE(IsCurrent("SubLegacyWaitRebootDlg"));
     // Back in its application after the console's reset.
-    m_wizard.Next();
-    EXPECT_TRUE(PumpUntil([&] { return m_wizard.IsCurrent("SubZavConnectedDlg"); }, 20000));
+    Next();
+    EXPECT_TRUE(PumpUntil([&] { return IsCurrent("SubZavConnectedDlg"); }, 20000));
 }
 
 } // namespace

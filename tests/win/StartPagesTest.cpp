@@ -18,6 +18,7 @@
 #include "Quillon/wizard/pages/start/SubIpodCableConnectingDlg.h"
 #include "Quillon/wizard/pages/start/SubIpodCableSelectDlg.h"
 #include "Quillon/wizard/pages/start/SubWelcomeDlg.h"
+#include "win/support/CableWizardTest.h"
 #include "win/support/D2xxStubControl.h"
 #include "win/support/StandInPage.h"
 #include "win/support/TestPrompts.h"
@@ -85,30 +86,17 @@ std::wstring RunsText(const std::vector<CXHTMLStatic::Run>& runs)
     return shown;
 }
 
-class StartPagesTest : public CWizardPagesTest
+class StartPagesTest : public CCableWizardTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_stub.Ready()) << "ftd2xx.dll (the stand-in) must lie beside the test";
+        CCableWizardTest::SetUp();
         ASSERT_TRUE(m_stub.Configure(kTwoCables));
-        theApp.m_pBluetooth = &m_bluetooth;
+        theApp.m_pBluetooth = &m_fakeBluetooth;
         // The four pages of the start for real, stand-ins under every other name.
-        for (size_t i = 0; i < 4; ++i) {
-            m_table[i] = WizardPageTable()[i];
-        }
-    }
-
-    void TearDown() override
-    {
-        m_frame.reset();
-        delete theApp.m_pZavDriver;
-        theApp.m_pZavDriver = nullptr;
-        delete theApp.m_pLink;
-        theApp.m_pLink = nullptr;
-        theApp.m_ftdiManager.Close();
-        theApp.m_pBluetooth = nullptr;
-        m_stub.Configure("");
+        UseRealPages(m_table, {"SubWelcomeDlg", "SubSelectInterfaceDlg", "SubIpodCableSelectDlg",
+                               "SubIpodCableConnectingDlg"});
     }
 
     // Checks that the page text shows all of `html`, and inside its control.
@@ -140,17 +128,7 @@ protected:
 
     std::vector<std::wstring> CableRows() { return ListRows(CablePage().m_cables); }
 
-    // From the welcome page to the cable list.
-    void ToCableList()
-    {
-        Next();
-        Next();
-        ASSERT_TRUE(IsCurrent("SubIpodCableSelectDlg"));
-    }
-
-    CStubControl m_stub;
-    CTestPrompts m_prompts;
-    CFakeBluetooth m_bluetooth;
+    CFakeBluetooth m_fakeBluetooth; // the application's, in place of the idle one
 };
 
 TEST_F(StartPagesTest, TheWizardOpensOnTheWelcomePage)
@@ -158,7 +136,7 @@ TEST_F(StartPagesTest, TheWizardOpensOnTheWelcomePage)
     OpenFrame();
     ASSERT_TRUE(IsCurrent("SubWelcomeDlg"));
     EXPECT_EQ(Buttons(), (FrameButtons{true, false, false, false}));
-    EXPECT_EQ(m_bluetooth.loadCalls, 1);
+    EXPECT_EQ(m_fakeBluetooth.loadCalls, 1);
 
     auto& welcome = *static_cast<CSubWelcomeDlg*>(Current());
     ExpectPageText(welcome.m_pageText, kWelcomeText);
@@ -179,7 +157,7 @@ TEST_F(StartPagesTest, TheWizardOpensOnTheWelcomePage)
     Next();
     Back();
     EXPECT_TRUE(IsCurrent("SubWelcomeDlg"));
-    EXPECT_EQ(m_bluetooth.loadCalls, 2);
+    EXPECT_EQ(m_fakeBluetooth.loadCalls, 2);
 }
 
 TEST_F(StartPagesTest, TheInterfaceChoiceLeadsByItsRadioButtonAndTheBluetoothState)
@@ -209,7 +187,7 @@ TEST_F(StartPagesTest, TheInterfaceChoiceLeadsByItsRadioButtonAndTheBluetoothSta
         SCOPED_TRACE(road.page);
         m_frame->ShowPageByName("SubSelectInterfaceDlg");
         ClickOnPage(road.radio);
-        m_bluetooth.apiLoaded = road.apiLoaded;
+        m_fakeBluetooth.apiLoaded = road.apiLoaded;
         Next();
         EXPECT_TRUE(IsCurrent(road.page));
     }
@@ -303,10 +281,7 @@ TEST_F(StartPagesTest, TheSecondRowOpensDeviceOneAndComingBackClosesTheCable)
 
 TEST_F(StartPagesTest, ACableThatDoesNotOpenIsReportedAndThePageStays)
 {
-    ASSERT_TRUE(m_stub.Configure("cable=Broken cable,QV9,zav,open-fails"));
-    OpenFrame();
-    ToCableList();
-    Next();
+    ASSERT_NO_FATAL_FAILURE(OpenOnCable("cable=Broken cable,QV9,zav,open-fails"));
     ASSERT_EQ(m_prompts.Messages().size(), 1u);
     EXPECT_EQ(m_prompts.Messages()[0].text, L"Could not open this device!");
     EXPECT_EQ(m_prompts.Messages()[0].type & 0xF, static_cast<UINT>(MB_OK));
@@ -329,11 +304,7 @@ TEST_F(StartPagesTest, TheConnectingPageHandsTheIdentifiedDeviceOn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
-        ASSERT_TRUE(
-            m_stub.Configure((std::string("cable=Talvenex cable,QV1,") + c.device).c_str()));
-        OpenFrame();
-        ToCableList();
-        Next();
+        ASSERT_NO_FATAL_FAILURE(OpenOnCable(std::string("cable=Talvenex cable,QV1,") + c.device));
         ASSERT_TRUE(IsCurrent("SubIpodCableConnectingDlg"));
         EXPECT_EQ(Buttons(), (FrameButtons{false, true, false, false}));
         ASSERT_TRUE(PumpUntil([&] { return IsCurrent(c.page); }, 20000));
@@ -353,10 +324,7 @@ TEST_F(StartPagesTest, TheConnectingPageHandsTheIdentifiedDeviceOn)
 
 TEST_F(StartPagesTest, WithASilentCableThePageWaitsUntilRecoveryModeEndsTheIdentifier)
 {
-    ASSERT_TRUE(m_stub.Configure("cable=Talvenex cable,QV1,none"));
-    OpenFrame();
-    ToCableList();
-    Next();
+    ASSERT_NO_FATAL_FAILURE(OpenOnCable("cable=Talvenex cable,QV1,none"));
     CSubIpodCableConnectingDlg& page = ConnectingPage();
     ASSERT_TRUE(IsCurrent("SubIpodCableConnectingDlg"));
     ExpectPageText(page.m_pageText, kConnectingText);

@@ -20,8 +20,6 @@
 
 namespace {
 
-using Buttons = FrameButtons;
-
 class WizardFrameTest : public ::testing::Test
 {
 protected:
@@ -48,8 +46,6 @@ protected:
         return static_cast<CStandInPage*>(FindPage(name));
     }
 
-    static Buttons ButtonStates(CQuillonDlg& frame) { return ReadFrameButtons(frame.m_hWnd); }
-
     static bool CloseGrayed(CQuillonDlg& frame)
     {
         return IsMenuCommandGrayed(::GetSystemMenu(frame.m_hWnd, FALSE), SC_CLOSE);
@@ -69,7 +65,7 @@ TEST_F(WizardFrameTest, OpensOnTheWelcomePageWithItsButtonsCaptionAndVersion)
 
     HWND cancel = ::GetDlgItem(frame->m_hWnd, IDC_CANCEL_BUTTON);
     EXPECT_FALSE(::IsWindowVisible(cancel));
-    EXPECT_EQ(ButtonStates(*frame), (Buttons{true, false, false, false}));
+    EXPECT_EQ(ReadFrameButtons(frame->m_hWnd), (FrameButtons{true, false, false, false}));
 
     EXPECT_EQ(WindowText(frame->m_hWnd), L"Talvenex Update Wizard");
     EXPECT_EQ(WindowText(::GetDlgItem(frame->m_hWnd, IDC_VERSION_TEXT)), L"1.0.0");
@@ -107,20 +103,20 @@ TEST_F(WizardFrameTest, ButtonsCopyTheCurrentPageFlagsAndForwardToIt)
 {
     auto frame = OpenFrame();
     CStandInPage* page = Page("SubSelectInterfaceDlg");
-    const Buttons cases[] = {
+    const FrameButtons cases[] = {
         {false, false, false, false},
         {true, true, true, true},
         {false, true, false, true},
         {true, false, true, false},
     };
-    for (const Buttons& flags : cases) {
+    for (const FrameButtons& flags : cases) {
         SCOPED_TRACE(::testing::PrintToString(flags));
         page->next = flags.next;
         page->back = flags.back;
         page->cancel = flags.cancel;
         page->finish = flags.finish;
         frame->ShowPage(page);
-        EXPECT_EQ(ButtonStates(*frame), flags);
+        EXPECT_EQ(ReadFrameButtons(frame->m_hWnd), flags);
     }
 
     // The buttons' commands reach the current page only (Cancel is hidden: sent as a command).
@@ -138,12 +134,12 @@ TEST_F(WizardFrameTest, UnknownNameChangesNeitherPageNorButtons)
 {
     auto frame = OpenFrame();
     CStandInPage* welcome = Page("SubWelcomeDlg");
-    Buttons before = ButtonStates(*frame);
+    FrameButtons before = ReadFrameButtons(frame->m_hWnd);
     for (const char* name : {"SubWelcomDlg", "subwelcomedlg", "SubWelcomeDlg ", ""}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(frame->ShowPageByName(name), 0);
         EXPECT_EQ(frame->GetCurrentPage(), welcome);
-        EXPECT_EQ(ButtonStates(*frame), before);
+        EXPECT_EQ(ReadFrameButtons(frame->m_hWnd), before);
     }
     EXPECT_EQ(welcome->calls, (std::vector<std::string>{"SetActive visible"}));
     EXPECT_TRUE(welcome->IsWindowVisible());
@@ -161,7 +157,7 @@ TEST_F(WizardFrameTest, PageTurnHidesAndLeavesTheOldPageThenShowsAndEntersTheNew
     EXPECT_EQ(next->calls, (std::vector<std::string>{"SetActive visible"}));
     EXPECT_FALSE(welcome->IsWindowVisible());
     EXPECT_TRUE(next->IsWindowVisible());
-    EXPECT_EQ(ButtonStates(*frame), (Buttons{true, true, false, false}));
+    EXPECT_EQ(ReadFrameButtons(frame->m_hWnd), (FrameButtons{true, true, false, false}));
 }
 
 TEST_F(WizardFrameTest, ShowingTheCurrentPageLeavesAndEntersItAgain)

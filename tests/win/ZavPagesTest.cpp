@@ -440,9 +440,7 @@ TEST_F(ZavPagesTest, TheSelectFilePageChecksImagesAgainstTheDevice)
     ChooseFile(second);
     ClickOnPage(IDC_OPEN_BUTTON);
     ASSERT_EQ(page.m_paths.GetCount(), 2);
-    CString top;
-    page.m_paths.GetLBText(0, top);
-    EXPECT_EQ(std::wstring(top.GetString()), second);
+    EXPECT_EQ(ListRows(page.m_paths)[0], second);
     // Cancel changes nothing; Back leads to the connected page.
     m_prompts.onFileDialog = nullptr;
     ClickOnPage(IDC_OPEN_BUTTON);

@@ -1,5 +1,5 @@
 // The stand-in Bluetooth kit as tests use it: registered in this prefix, configured, its journal
-// read, and the user-interface thread's messages pumped while its events arrive.
+// read, and waiting for its threads while its events stay queued.
 #include "win/support/BtKitHarness.h"
 
 #include <sstream>
@@ -84,34 +84,6 @@ std::string Lines(const std::string& prefix)
 }
 
 } // namespace BtKit
-
-void PumpQueued()
-{
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
-bool PumpUntil(const std::function<bool()>& condition, DWORD timeout)
-{
-    const ULONGLONG deadline = GetTickCount64() + timeout;
-    for (;;) {
-        PumpQueued();
-        if (condition()) {
-            return true;
-        }
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) {
-            return false;
-        }
-        // Wakes for the next message, or after a short while for conditions other threads change.
-        MsgWaitForMultipleObjects(0, nullptr, FALSE,
-                                  static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 10)),
-                                  QS_ALLINPUT);
-    }
-}
 
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeout)
 {

@@ -1,5 +1,6 @@
 // The stand-in Bluetooth kit as tests use it: registered in this prefix, configured, its journal
-// read, and the user-interface thread's messages pumped while its events arrive.
+// read, and waiting for its threads while its events stay queued (PumpUntil in WinTestHarness.h
+// dispatches them).
 #pragma once
 
 #include <windows.h>
@@ -23,11 +24,6 @@ std::string Lines(const std::string& prefix);
 
 } // namespace BtKit
 
-// Dispatches this thread's messages until `condition` holds or `timeout` (ms) has passed; whether
-// it held.
-bool PumpUntil(const std::function<bool()>& condition, DWORD timeout = 5000);
-// Dispatches every message already queued for this thread.
-void PumpQueued();
 // Waits until `condition` holds or `timeout` (ms) has passed, dispatching nothing: the kit's
 // events stay queued. Whether it held.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeout = 5000);
