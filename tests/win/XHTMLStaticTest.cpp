@@ -1,9 +1,11 @@
 // Tests of the HTML-subset static: the styles and places of the laid-out runs, the text it does not
-// understand, word wrapping, and the link's click and cursor.
+// understand, word wrapping, the layout following a new text, width or font, and the link's click
+// and cursor.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,55 @@ TEST_F(XHTMLStaticTest, LongTextWrapsAtBlanksWithinTheWidthAndLosesNothing)
     }
     EXPECT_EQ(joined, words);
     EXPECT_GT(lines, 2);
+}
+
+// The layout is kept between paints; a new text, font or width must not find the old one.
+TEST_F(XHTMLStaticTest, TheLayoutFollowsTheTextTheWidthAndTheFont)
+{
+    std::wstring html;
+    for (int i = 0; i < 30; ++i) {
+        html += L"word" + std::to_wstring(i) + L" ";
+    }
+    auto lastRight = [](const std::vector<CXHTMLStatic::Run>& runs) {
+        int right = 0;
+        for (const auto& run : runs) {
+            right = std::max(right, static_cast<int>(run.rect.right));
+        }
+        return right;
+    };
+    auto wide = Show(html.c_str());
+    ASSERT_FALSE(wide.empty());
+    EXPECT_GT(lastRight(wide), 150);
+
+    ASSERT_TRUE(m_text.MoveWindow(5, 5, 150, 200));
+    PumpMessages();
+    auto narrow = m_text.GetLayout();
+    EXPECT_LE(lastRight(narrow), 150);
+    auto withoutBlanks = [](std::wstring text) {
+        std::erase(text, L' ');
+        return text;
+    };
+    EXPECT_EQ(withoutBlanks(Joined(narrow)), withoutBlanks(Joined(wide)));
+    EXPECT_GT(narrow.back().rect.bottom, wide.back().rect.bottom);
+
+    m_text.SetWindowText(L"<b>other</b> text");
+    PumpMessages();
+    auto other = m_text.GetLayout();
+    EXPECT_EQ(Joined(other), L"othertext");
+    ASSERT_FALSE(other.empty());
+    EXPECT_TRUE(other.front().bold);
+
+    LOGFONTW big = {};
+    ::GetObjectW(m_host.GetFont(), sizeof(big), &big);
+    big.lfHeight = big.lfHeight * 2 == 0 ? -30 : big.lfHeight * 2;
+    HFONT font = ::CreateFontIndirectW(&big);
+    m_text.SetFont(font);
+    PumpMessages();
+    auto bigger = m_text.GetLayout();
+    ASSERT_FALSE(bigger.empty());
+    EXPECT_GT(bigger.front().height, other.front().height);
+    m_text.SetFont(m_host.GetFont());
+    ::DeleteObject(font);
 }
 
 TEST_F(XHTMLStaticTest, AClickOnTheLinkOpensItsAddressAndTheCursorIsAHand)

@@ -29,7 +29,13 @@ struct TextStyle
     std::wstring link;
 
     bool operator==(const TextStyle&) const = default;
+    auto Font() const { return std::make_tuple(bold, italic, underline, sizeStep); }
 };
+
+auto FontOf(const CXHTMLStatic::Run& run)
+{
+    return std::make_tuple(run.bold, run.italic, run.underline, run.sizeStep);
+}
 
 // A piece of a word in one style; words are broken only at blanks, so "website" and the full stop
 // after it stay on one line although their styles differ.
@@ -278,6 +284,7 @@ struct Placed
     int x;
     int width;
     bool blankBefore;
+    TEXTMETRICW metrics; // of the atom's font
 };
 
 } // namespace
@@ -310,15 +317,18 @@ void CXHTMLStatic::ResetDrawingState()
 
 void CXHTMLStatic::DeleteFonts()
 {
+    // The layout was measured in these fonts.
+    m_layout.reset();
     for (auto& entry : m_fonts) {
         ::DeleteObject(entry.second);
     }
     m_fonts.clear();
 }
 
-HFONT CXHTMLStatic::FontFor(const Style& style)
+HFONT CXHTMLStatic::FontFor(const FontKey& key)
 {
-    auto found = m_fonts.find(style.Key());
+    const auto& [bold, italic, underline, sizeStep] = key;
+    auto found = m_fonts.find(key);
     if (found != m_fonts.end()) {
         return found->second;
     }
@@ -333,35 +343,46 @@ HFONT CXHTMLStatic::FontFor(const Style& style)
         font.lfHeight = -11;
     }
     // Each step is a quarter of the base size; the smallest is half of it.
-    int quarters = style.sizeStep < -2 ? 2 : 4 + style.sizeStep;
+    int quarters = sizeStep < -2 ? 2 : 4 + sizeStep;
     font.lfHeight = font.lfHeight * quarters / 4;
-    font.lfWeight = style.bold ? FW_BOLD : FW_NORMAL;
-    font.lfItalic = style.italic ? TRUE : FALSE;
-    font.lfUnderline = style.underline ? TRUE : FALSE;
+    font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    font.lfItalic = italic ? TRUE : FALSE;
+    font.lfUnderline = underline ? TRUE : FALSE;
     HFONT made = ::CreateFontIndirectW(&font);
-    m_fonts[style.Key()] = made;
+    m_fonts[key] = made;
     return made;
 }
 
 std::vector<CXHTMLStatic::Run> CXHTMLStatic::GetLayout()
 {
-    std::vector<Run> runs;
+    return Layout();
+}
+
+const std::vector<CXHTMLStatic::Run>& CXHTMLStatic::Layout()
+{
+    static const std::vector<Run> kNone;
     if (m_hWnd == nullptr) {
-        return runs;
+        return kNone;
     }
-    CString windowText = GetWindowText();
-    std::vector<Atom> atoms = Parser().Parse(std::wstring(windowText.GetString()));
     RECT client = {};
     GetClientRect(&client);
     const int width = client.right - client.left;
+    if (!m_layout || m_layout->window != m_hWnd || m_layout->width != width) {
+        m_layout = CachedLayout{m_hWnd, width, MakeLayout(width)};
+    }
+    return m_layout->runs;
+}
+
+std::vector<CXHTMLStatic::Run> CXHTMLStatic::MakeLayout(int width)
+{
+    std::vector<Run> runs;
+    CString windowText = GetWindowText();
+    std::vector<Atom> atoms = Parser().Parse(std::wstring(windowText.GetString()));
 
     HDC dc = GetDC();
-    HGDIOBJ oldFont = ::SelectObject(dc, FontFor(Style{}));
-    auto styleOf = [](const TextStyle& s) {
-        return Style{s.bold, s.italic, s.underline, s.sizeStep};
-    };
+    HGDIOBJ oldFont = ::SelectObject(dc, FontFor(FontKey{}));
     auto measure = [&](const std::wstring& text, const TextStyle& s, TEXTMETRICW* metrics) {
-        ::SelectObject(dc, FontFor(styleOf(s)));
+        ::SelectObject(dc, FontFor(s.Font()));
         SIZE size = {};
         ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
         if (metrics != nullptr) {
@@ -377,10 +398,8 @@ std::vector<CXHTMLStatic::Run> CXHTMLStatic::GetLayout()
         int ascent = 0;
         int descent = 0;
         for (const Placed& p : line) {
-            TEXTMETRICW m = {};
-            measure(L"", p.atom->style, &m);
-            ascent = std::max(ascent, static_cast<int>(m.tmAscent));
-            descent = std::max(descent, static_cast<int>(m.tmDescent));
+            ascent = std::max(ascent, static_cast<int>(p.metrics.tmAscent));
+            descent = std::max(descent, static_cast<int>(p.metrics.tmDescent));
         }
         if (line.empty() && emptyLineHeight) {
             TEXTMETRICW m = {};
@@ -390,15 +409,13 @@ std::vector<CXHTMLStatic::Run> CXHTMLStatic::GetLayout()
         }
         const size_t lineStart = runs.size();
         for (const Placed& p : line) {
-            TEXTMETRICW m = {};
-            measure(L"", p.atom->style, &m);
+            const TEXTMETRICW& m = p.metrics;
             const TextStyle& s = p.atom->style;
             RECT rect = {p.x, y + ascent - static_cast<int>(m.tmAscent), p.x + p.width,
                          y + ascent + static_cast<int>(m.tmDescent)};
             // Neighbours on one line in one style are one run.
             Run* previous = runs.size() > lineStart ? &runs.back() : nullptr;
-            if (previous != nullptr && previous->bold == s.bold && previous->italic == s.italic &&
-                previous->underline == s.underline && previous->sizeStep == s.sizeStep &&
+            if (previous != nullptr && FontOf(*previous) == s.Font() &&
                 previous->link == s.link.c_str()) {
                 if (p.blankBefore) {
                     previous->text += L' ';
@@ -427,11 +444,13 @@ std::vector<CXHTMLStatic::Run> CXHTMLStatic::GetLayout()
         while (end < atoms.size() && !atoms[end].lineBreak && !atoms[end].blankBefore) {
             ++end;
         }
-        std::vector<int> widths;
+        std::vector<Placed> word;
         int wordWidth = 0;
         for (size_t k = i; k < end; ++k) {
-            widths.push_back(measure(atoms[k].text, atoms[k].style, nullptr));
-            wordWidth += widths.back();
+            Placed piece{&atoms[k], 0, 0, false, {}};
+            piece.width = measure(atoms[k].text, atoms[k].style, &piece.metrics);
+            wordWidth += piece.width;
+            word.push_back(piece);
         }
         int blank = line.empty() ? 0 : measure(L" ", atoms[i].style, nullptr);
         int x = line.empty() ? 0 : line.back().x + line.back().width;
@@ -441,10 +460,12 @@ std::vector<CXHTMLStatic::Run> CXHTMLStatic::GetLayout()
             x = 0;
         }
         x += blank;
-        for (size_t k = i; k < end; ++k) {
-            line.push_back(Placed{&atoms[k], x, widths[k - i], k == i && blank > 0});
-            x += widths[k - i];
-            lastStyle = atoms[k].style;
+        for (Placed& piece : word) {
+            piece.x = x;
+            piece.blankBefore = &piece == &word.front() && blank > 0;
+            x += piece.width;
+            lastStyle = piece.atom->style;
+            line.push_back(piece);
         }
         i = end;
     }
@@ -472,9 +493,14 @@ bool CXHTMLStatic::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         if (message == WM_SETFONT) {
             DeleteFonts();
         }
+        m_layout.reset();
         *result = Default();
         Invalidate(false);
         return true;
+    case WM_DESTROY:
+        // A later window behind this object may get the same handle.
+        m_layout.reset();
+        return CStatic::OnMessage(message, wParam, lParam, result);
     default:
         return CStatic::OnMessage(message, wParam, lParam, result);
     }
@@ -485,9 +511,9 @@ void CXHTMLStatic::OnPaint()
     COffscreenPaint paint(m_hWnd, m_bkColor);
     HDC dc = paint.Dc();
     ::SetBkMode(dc, TRANSPARENT);
-    HGDIOBJ oldFont = ::SelectObject(dc, FontFor(Style{}));
-    for (const Run& run : GetLayout()) {
-        ::SelectObject(dc, FontFor(Style{run.bold, run.italic, run.underline, run.sizeStep}));
+    HGDIOBJ oldFont = ::SelectObject(dc, FontFor(FontKey{}));
+    for (const Run& run : Layout()) {
+        ::SelectObject(dc, FontFor(FontOf(run)));
         ::SetTextColor(dc, run.link.IsEmpty() ? ::GetSysColor(COLOR_BTNTEXT) : kLinkColor);
         ::TextOutW(dc, run.rect.left, run.rect.top, run.text.GetString(), run.text.GetLength());
     }
@@ -496,7 +522,7 @@ void CXHTMLStatic::OnPaint()
 
 CString CXHTMLStatic::LinkAt(POINT point)
 {
-    for (const Run& run : GetLayout()) {
+    for (const Run& run : Layout()) {
         if (!run.link.IsEmpty() && ::PtInRect(&run.rect, point)) {
             return run.link;
         }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <map>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -54,21 +55,27 @@ protected:
     bool OnSetCursor(HWND window, UINT hitTest, UINT message) override;
 
 private:
-    struct Style
+    // Bold, italic, underline and size step: what a font is made for.
+    using FontKey = std::tuple<bool, bool, bool, int>;
+
+    // The layout kept between paints and mouse moves, with what it was made for.
+    struct CachedLayout
     {
-        bool bold = false;
-        bool italic = false;
-        bool underline = false;
-        int sizeStep = 0;
-        auto Key() const { return std::make_tuple(bold, italic, underline, sizeStep); }
+        HWND window;
+        int width;
+        std::vector<Run> runs;
     };
 
-    HFONT FontFor(const Style& style);
+    HFONT FontFor(const FontKey& key);
     void DeleteFonts();
+    // The layout for the present window and width, remade only when it is stale.
+    const std::vector<Run>& Layout();
+    std::vector<Run> MakeLayout(int width);
     // The link under `point`, or an empty text.
     CString LinkAt(POINT point);
 
     COLORREF m_bkColor = ::GetSysColor(COLOR_BTNFACE);
-    std::map<std::tuple<bool, bool, bool, int>, HFONT> m_fonts;
+    std::map<FontKey, HFONT> m_fonts;
+    std::optional<CachedLayout> m_layout;
     CString m_pressedLink;
 };
