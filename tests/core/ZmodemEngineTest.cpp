@@ -797,10 +797,12 @@ TEST_F(ZmodemTransfer, WindowRetryCountsFromWhenTheWindowCanHaveLeftTheLine)
         zmtest::WriteFile(dir.Path() / "out.bin", zmtest::RandomBytes(20000, 4));
         ASSERT_EQ(1, ZmdStartSend(&tx.session, dir.File(L"out.bin").c_str(), "r.bin"));
         tx.Feed(HexHeaderBytes(ZRINIT, 0x23002800));
+        // The ZRPOS answers ZFILE: what was written before it has left the line.
+        const size_t before = tx.writes.size();
         tx.Feed(HexHeaderBytes(ZRPOS, 0));
         ASSERT_EQ("eeeeeeeeew", zmtest::DataFrameEnds(tx.writes));
         uint64_t lineUs = 0;
-        for (const Bytes& w : tx.writes) {
+        for (const Bytes& w : std::vector<Bytes>(tx.writes.begin() + before, tx.writes.end())) {
             lineUs += rate == 0 ? 0 : (w.size() * 10'000'000u + rate - 1) / rate;
         }
         tx.writes.clear();
@@ -818,3 +820,43 @@ TEST_F(ZmodemTransfer, WindowRetryCountsFromWhenTheWindowCanHaveLeftTheLine)
 }
 
 } // namespace
+
+// A link faster than its nominal 115200 baud is cut at some point of a 1 MB send: the send times
+// out within its ten retries plus the wire time of one window, since whatever the receiver has
+// acknowledged has left the line.
+TEST(ZmodemCutLink, SendOverAFastLinkTimesOutWithinItsRetriesWhereverTheLinkIsCut)
+{
+    constexpr uint32_t kRate = 115200;
+    constexpr uint32_t kStepMs = 100;
+    const Bytes content = zmtest::RandomBytes(1 << 20, 8);
+    auto wireMs = [](size_t bytes) { return static_cast<double>(bytes) * 10 * 1000 / kRate; };
+    // A window of ten escaped blocks with their headers, and one block.
+    const double windowMs = wireMs(10 * (2 * 1024 + 7 + 17));
+    const double blockMs = wireMs(2 * 1024 + 7 + 17);
+    const double bound = windowMs + 10 * (1000 + kStepMs + blockMs) + kStepMs;
+    for (const int percent : {25, 50, 75}) {
+        SCOPED_TRACE(testing::Message() << "cut at " << percent << " %");
+        zmtest::TempDir scratch;
+        zmtest::ZmodemPipe p;
+        zmtest::WriteFile(scratch.Path() / "out.bin", content);
+        p.a.session.lineRate = kRate;
+        bool cut = false;
+        uint64_t cutAt = 0;
+        p.a.onEvent = [&](zmtest::ZmodemEnd&, int event, int value) {
+            if (!cut && event == FILETRANSFER_EVT_TX_POS &&
+                static_cast<size_t>(value) >= content.size() * percent / 100) {
+                cut = true;
+                cutAt = p.Now();
+            }
+        };
+        for (auto& filter : p.filter) {
+            filter = [&](size_t, uint8_t&) { return !cut; };
+        }
+        ASSERT_EQ(1, ZmdStartReceive(&p.b.session, scratch.Prefix().c_str(), L"in.bin", 1));
+        ASSERT_EQ(1, ZmdStartSend(&p.a.session, scratch.File(L"out.bin").c_str(), "r.bin"));
+        ASSERT_TRUE(
+            p.RunUntil([&] { return p.a.Has(FILETRANSFER_EVT_TX_TIMEOUT); }, 120000, kStepMs));
+        ASSERT_TRUE(cut);
+        EXPECT_LE(static_cast<double>(p.Now() - cutAt), bound);
+    }
+}

@@ -3,6 +3,7 @@
 #include "Quillon/protocols/ZavDriver.h"
 #include "Quillon/protocols/Zmodem.h"
 #include "core/support/LrzszPeer.h"
+#include "core/support/PacedLine.h"
 #include "core/support/ZavRecordingUser.h"
 #include "core/support/ZmodemPipe.h"
 #include "simdevice/LinkDevice.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,7 +41,8 @@ public:
     int ZmodemWrite(CZmodem*, const BYTE* data, int length) override
     {
         if (connected) {
-            m_peer.Write(data, static_cast<size_t>(length));
+            const Bytes bytes = Pass(toPeer, m_toPeerCount, data, static_cast<size_t>(length));
+            m_peer.Write(bytes.data(), bytes.size());
         }
         return length;
     }
@@ -68,7 +71,9 @@ public:
             if (Clock::now() >= deadline) {
                 return false;
             }
-            const Bytes bytes = m_peer.Read(5);
+            const Bytes read = m_peer.Read(5);
+            const Bytes bytes = Pass(fromPeer, m_fromPeerCount, read.data(), read.size());
+            fromPeerBytes.insert(fromPeerBytes.end(), read.begin(), read.end());
             if (!bytes.empty()) {
                 session.Input(bytes.data(), static_cast<int>(bytes.size()));
             }
@@ -84,8 +89,26 @@ public:
     bool connected = true; // false: output goes nowhere, as on a line nobody listens to
     std::vector<int> received;
     std::vector<int> sent;
+    // The line's damage in each direction (see zmtest::PacedLine::Filter), and all the peer sent.
+    zmtest::PacedLine::Filter toPeer;
+    zmtest::PacedLine::Filter fromPeer;
+    Bytes fromPeerBytes;
 
 private:
+    static Bytes Pass(const zmtest::PacedLine::Filter& filter, size_t& count, const BYTE* data,
+                      size_t length)
+    {
+        Bytes out;
+        for (size_t i = 0; i < length; ++i) {
+            uint8_t b = data[i];
+            if (!filter || filter(count, b)) {
+                out.push_back(b);
+            }
+            ++count;
+        }
+        return out;
+    }
+
     static bool Contains(const std::vector<int>& events, int event)
     {
         for (int e : events) {
@@ -96,6 +119,8 @@ private:
         return false;
     }
     zmtest::LrzszPeer& m_peer;
+    size_t m_toPeerCount = 0;
+    size_t m_fromPeerCount = 0;
 };
 
 constexpr int kFinished = 1;
@@ -181,6 +206,174 @@ TEST(ZmodemLrzsz, EngineReceivesFromSz)
         EXPECT_EQ((std::vector<int>{0, 5, kFinished, kStopped}), user.received);
         EXPECT_EQ(0, sz.Wait(5000));
         EXPECT_EQ(content, zmtest::ReadFile(ours.Path() / "given.bin"));
+    }
+}
+
+// Flips one bit of the byte at `position` of one direction.
+zmtest::PacedLine::Filter FlipAt(size_t position)
+{
+    return [position](size_t index, uint8_t& byte) {
+        if (index == position) {
+            byte ^= static_cast<uint8_t>(1u << (position % 8));
+        }
+        return true;
+    };
+}
+
+// About two bytes in 10,000 get one bit flipped.
+zmtest::PacedLine::Filter RandomFlips(std::mt19937& random)
+{
+    return [&random](size_t, uint8_t& byte) {
+        if (random() % 10000 < 2) {
+            byte ^= static_cast<uint8_t>(1u << (random() % 8));
+        }
+        return true;
+    };
+}
+
+// Where the first of `patterns` starts in `bytes`, or the end.
+size_t Find(const Bytes& bytes, const std::vector<std::string>& patterns)
+{
+    size_t best = bytes.size();
+    for (const std::string& p : patterns) {
+        const auto at = std::search(bytes.begin(), bytes.end(), p.begin(), p.end());
+        best = std::min(best, static_cast<size_t>(at - bytes.begin()));
+    }
+    return best;
+}
+
+// One file from sz, with the line damaging bytes; true when it arrived intact.
+struct DamagedReceive
+{
+    std::vector<std::string> options;
+    std::function<void(PeerUser&)> damage;
+};
+
+void ReceiveFromSzThrough(const DamagedReceive& c, const Bytes& content, Bytes* sent = nullptr)
+{
+    zmtest::TempDir ours, theirs;
+    zmtest::WriteFile(theirs.Path() / "given.bin", content);
+    zmtest::LrzszPeer sz;
+    PeerUser user(sz);
+    if (c.damage) {
+        c.damage(user);
+    }
+    std::vector<std::string> args = {"sz", "-q"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("given.bin");
+    ASSERT_TRUE(sz.Start(args, theirs.Path()));
+    ASSERT_TRUE(user.session.ReceiveFile(ours.Prefix().c_str(), L"", false));
+    ASSERT_TRUE(user.Run([&] { return user.Received(kStopped) || user.Received(kAborted); }));
+    EXPECT_FALSE(user.Received(kAborted));
+    EXPECT_FALSE(user.Received(3)); // cancelled
+    EXPECT_EQ(0, sz.Wait(10000));
+    EXPECT_EQ(content, zmtest::ReadFile(ours.Path() / "given.bin"));
+    if (sent != nullptr) {
+        *sent = user.fromPeerBytes;
+    }
+}
+
+// A flipped bit in sz's headers or data, or in the engine's answers, costs a resend, never the
+// transfer: with 16-bit CRCs and streaming (-o) and with sz's defaults (32-bit CRCs).
+TEST(ZmodemLrzsz, EngineReceivesFromSzThroughALineThatFlipsBits)
+{
+    REQUIRE_LRZSZ();
+    const Bytes content = zmtest::RandomBytes(100 * 1024, 25);
+    for (const auto& options : {std::vector<std::string>{"-o"}, std::vector<std::string>{}}) {
+        const std::string variant = options.empty() ? "sz" : "sz -o";
+        Bytes clean;
+        ReceiveFromSzThrough({options, nullptr}, content, &clean);
+        // sz's ZEOF, as a hex or a binary header of either CRC.
+        const size_t eof = Find(clean, {"**\x18"
+                                        "B0b",
+                                        "*\x18"
+                                        "A\x0b",
+                                        "*\x18"
+                                        "C\x0b"});
+        ASSERT_LT(eof, clean.size());
+        struct Case
+        {
+            std::string what;
+            bool fromSz; // else in the engine's answers
+            size_t position;
+        };
+        std::vector<Case> cases = {
+            {"in ZRQINIT", true, 8},
+            {"in ZFILE", true, 30},
+            {"in the last subpacket", true, eof - 300},
+            {"in ZEOF", true, eof + 5},
+            {"in the first ZRINIT", false, 9},
+            {"in the ZRPOS", false, 50},
+            {"in the final ZRINIT", false, 120},
+        };
+        for (size_t at : {13000u, 18000u, 33000u, 65000u}) {
+            cases.push_back({"in the data at " + std::to_string(at), true, at});
+        }
+        for (const Case& k : cases) {
+            SCOPED_TRACE(variant + ", " + k.what + " (byte " + std::to_string(k.position) + ")");
+            ReceiveFromSzThrough({options,
+                                  [&](PeerUser& user) {
+                                      (k.fromSz ? user.fromPeer : user.toPeer) = FlipAt(k.position);
+                                  }},
+                                 content);
+        }
+        for (uint32_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(variant + ", random flips, seed " + std::to_string(seed));
+            std::mt19937 random(seed);
+            ReceiveFromSzThrough({options,
+                                  [&](PeerUser& user) {
+                                      user.fromPeer = RandomFlips(random);
+                                      user.toPeer = RandomFlips(random);
+                                  }},
+                                 content);
+        }
+    }
+}
+
+// The same for the engine's send to rz, with bits flipped in either direction.
+TEST(ZmodemLrzsz, EngineSendsToRzThroughALineThatFlipsBits)
+{
+    REQUIRE_LRZSZ();
+    const Bytes content = zmtest::RandomBytes(100 * 1024, 27);
+    struct Case
+    {
+        std::string what;
+        std::function<void(PeerUser&, std::mt19937&)> damage;
+    };
+    std::vector<Case> cases;
+    for (size_t at : {10u, 30u, 60u, 13000u, 33000u, 65000u, 103000u}) {
+        cases.push_back({"to rz at " + std::to_string(at),
+                         [at](PeerUser& user, std::mt19937&) { user.toPeer = FlipAt(at); }});
+    }
+    for (size_t at : {8u, 30u, 60u, 150u}) {
+        cases.push_back({"from rz at " + std::to_string(at),
+                         [at](PeerUser& user, std::mt19937&) { user.fromPeer = FlipAt(at); }});
+    }
+    // Each damaged block costs the sender's one-second retry: one run of random flips.
+    for (uint32_t seed : {1u}) {
+        cases.push_back({"random flips, seed " + std::to_string(seed),
+                         [](PeerUser& user, std::mt19937& random) {
+                             user.toPeer = RandomFlips(random);
+                             user.fromPeer = RandomFlips(random);
+                         }});
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        zmtest::TempDir ours, theirs;
+        zmtest::WriteFile(ours.Path() / "out.bin", content);
+        zmtest::LrzszPeer rz;
+        ASSERT_TRUE(rz.Start({"rz", "-q"}, theirs.Path()));
+        PeerUser user(rz);
+        std::mt19937 random(static_cast<uint32_t>(i));
+        cases[i].damage(user, random);
+        ASSERT_TRUE(user.session.SendFile(ours.File(L"out.bin").c_str(), L"sent.bin"));
+        ASSERT_TRUE(user.Run([&] {
+            return user.Sent(kStopped) || user.Sent(kAborted) || user.Sent(3) || user.Sent(5);
+        }));
+        EXPECT_TRUE(user.Sent(kFinished));
+        EXPECT_TRUE(user.Sent(kStopped));
+        EXPECT_EQ(0, rz.Wait(10000));
+        EXPECT_EQ(content, zmtest::ReadFile(theirs.Path() / "sent.bin"));
     }
 }
 

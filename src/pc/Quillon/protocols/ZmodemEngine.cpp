@@ -128,6 +128,19 @@ void GoodAnswer(ZmdSession* s)
     }
 }
 
+// The peer has all but the last `unacknowledged` bytes of file data sent: whatever else was
+// written has left the line. So the line-time account never runs ahead of what is still in flight,
+// on a link that takes bytes faster than its nominal rate too.
+void Acknowledged(ZmdSession* s, uint32_t unacknowledged = 0)
+{
+    if (s->lineRate == 0) {
+        return;
+    }
+    // Framing adds a header and a CRC to each block; escaping a little more.
+    const uint64_t bytes = uint64_t{unacknowledged} + unacknowledged / 32;
+    s->lineBusyUs = std::min(s->lineBusyUs, (bytes * 10'000'000u + s->lineRate - 1) / s->lineRate);
+}
+
 void MoveOn(ZmdSession* s)
 {
     s->tries = 0;
@@ -569,9 +582,11 @@ bool ZmdOnHeader(ZmdSession* s)
         s->parser.escapeControl = (p.header[3] & 0x40) != 0 ? 1 : 0;
         if (s->state == ZMD_TX_RQINIT) {
             s->state = ZMD_TX_RINIT;
+            Acknowledged(s);
             MoveOn(s);
         } else if (s->state == ZMD_TX_EOF) {
             s->state = ZMD_TX_FIN;
+            Acknowledged(s);
             MoveOn(s);
         }
         return false;
@@ -583,8 +598,10 @@ bool ZmdOnHeader(ZmdSession* s)
     case ZACK:
         if (s->state == ZMD_TX_FILE) {
             s->state = ZMD_TX_DATA;
+            Acknowledged(s);
             MoveOn(s);
         } else if (s->state == ZMD_TX_DATA) {
+            Acknowledged(s);
             s->blocksInWindow = 0;
             s->tries = 0;
             if (s->offset >= s->size) {
@@ -596,6 +613,7 @@ bool ZmdOnHeader(ZmdSession* s)
     case ZSKIP:
         if (s->state == ZMD_TX_FILE) {
             // The file was not taken: the send ends, but not as a success.
+            Acknowledged(s);
             s->peerAborted = 1;
             s->state = ZMD_TX_FIN;
             MoveOn(s);
@@ -638,10 +656,12 @@ bool ZmdOnHeader(ZmdSession* s)
             if (s->generation != generation) {
                 return false;
             }
+            Acknowledged(s);
             SetPosition(s, position);
             s->state = ZMD_TX_DATA;
             MoveOn(s);
         } else if (s->state == ZMD_TX_DATA) {
+            Acknowledged(s, s->offset > position ? s->offset - position : 0);
             SetPosition(s, position);
             s->window = 1;
             s->goodAnswers = 0;

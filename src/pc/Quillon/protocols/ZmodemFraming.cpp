@@ -125,37 +125,53 @@ void ResetParser(ZmdParser& p)
     p.hexMode = 0;
 }
 
-// Damaged data draws ZRPOS while receiving ZDATA; the engine counts the refusal.
-void RefuseData(ZmdSession* s)
-{
-    if (ZmdSendRpos(s)) {
-        ZmdOnRefused(s);
-    }
-}
-
-// A damaged header draws ZNAK, damaged data ZRPOS; then the parser hunts for the next '*'.
-void HeaderError(ZmdSession* s)
+// Something damaged arrived: a header, or the subpacket after one. The first damage after an
+// intact header is answered: a header with ZRPOS at the offset while a file is coming in (the data
+// is wanted again from there), else with ZNAK; a subpacket with ZRPOS while receiving ZDATA. Then
+// the parser hunts for the next intact header without answering what it skips: the rest of a
+// window or a stream is still on its way, and each stray '*' in it would draw another answer.
+// Only a whole header or subpacket that failed its CRC counts towards the refusal bound.
+void Damaged(ZmdSession* s, bool complete)
 {
     ZmdParser& p = s->parser;
-    if (p.state >= ZMD_P_PAD && p.state <= ZMD_P_LINE_END) {
-        ZmdSendNak(s);
-        ZmdOnRefused(s);
-    } else if (p.state >= ZMD_P_DATA_START) {
-        RefuseData(s);
+    if (complete || !p.resync) {
+        if (p.state >= ZMD_P_DATA_START) {
+            ZmdSendRpos(s);
+        } else if (s->direction == ZMD_RECEIVING && s->state == ZMD_RX_DATA) {
+            uint8_t position[4];
+            ZmdPutU32(position, s->offset);
+            ZmdSendHexHeader(s, ZRPOS, position);
+        } else if (p.state >= ZMD_P_PAD) {
+            ZmdSendNak(s);
+        }
     }
+    if (complete) {
+        ZmdOnRefused(s);
+    }
+    p.resync = 1;
     ResetParser(p);
+}
+
+// Frame types whose header the peer follows with a subpacket.
+inline bool CarriesData(uint8_t frameType)
+{
+    return frameType == ZDATA || frameType == ZFILE || frameType == ZSINIT || frameType == ZCOMMAND;
 }
 
 // A header with a good CRC is complete. Returns true (the byte is consumed).
 bool AfterHeader(ZmdSession* s)
 {
     const uint32_t generation = s->generation;
+    const uint8_t frameType = s->parser.frameType;
+    s->parser.resync = 0;
     const bool dataFollows = ZmdOnHeader(s);
     // The owner may have reset or restarted the session from an event: leave its parser alone.
     if (s->generation == generation) {
         if (dataFollows) {
             s->parser.state = ZMD_P_DATA_START;
         } else {
+            // A refused header's subpacket is skipped: nothing in it is a header to answer.
+            s->parser.resync = CarriesData(frameType) ? 1 : 0;
             ResetParser(s->parser);
         }
     }
@@ -196,7 +212,7 @@ bool HandleInState(ZmdSession* s, uint8_t c)
             p.state = ZMD_P_FORMAT;
             return true;
         }
-        HeaderError(s);
+        Damaged(s, false);
         return false;
     case ZMD_P_FORMAT:
         p.format = c;
@@ -208,7 +224,7 @@ bool HandleInState(ZmdSession* s, uint8_t c)
             p.state = ZMD_P_TYPE;
             return true;
         }
-        HeaderError(s);
+        Damaged(s, false);
         return false;
     case ZMD_P_TYPE:
         p.frameType = c;
@@ -243,7 +259,7 @@ bool HandleInState(ZmdSession* s, uint8_t c)
             return true;
         }
         if (!ZmdCheckHeaderCrc(s)) {
-            HeaderError(s);
+            Damaged(s, true);
             return false;
         }
         return AfterHeader(s);
@@ -254,12 +270,12 @@ bool HandleInState(ZmdSession* s, uint8_t c)
         }
         if (p.lineEndCount == 1 && c == 0x8A) {
             if (!ZmdCheckHeaderCrc(s)) {
-                HeaderError(s);
+                Damaged(s, true);
                 return false;
             }
             return AfterHeader(s);
         }
-        HeaderError(s);
+        Damaged(s, false);
         return false;
     case ZMD_P_DATA_START:
         p.dataCount = 0;
@@ -270,8 +286,7 @@ bool HandleInState(ZmdSession* s, uint8_t c)
         return false;
     case ZMD_P_DATA:
         if (p.dataCount >= ZMD_RX_BUFFER) {
-            RefuseData(s);
-            ResetParser(p);
+            Damaged(s, true); // no frame end within the longest subpacket taken
             return false;
         }
         p.data[p.dataCount++] = c;
@@ -292,8 +307,7 @@ bool HandleInState(ZmdSession* s, uint8_t c)
             return true;
         }
         if (!ZmdCheckDataCrc(s)) {
-            RefuseData(s);
-            ResetParser(p);
+            Damaged(s, true);
             return false;
         }
         return AfterData(s);
@@ -324,7 +338,7 @@ bool HandleByte(ZmdSession* s, uint8_t b)
     if (p.hexMode && (p.needHigh || p.needLow)) {
         const int digit = HexValue(b);
         if (digit < 0) {
-            HeaderError(s);
+            Damaged(s, false);
             return false;
         }
         if (p.needHigh) {
@@ -347,7 +361,7 @@ bool HandleByte(ZmdSession* s, uint8_t b)
         } else if ((c & 0x60) == 0x40) {
             c ^= 0x40;
         } else {
-            HeaderError(s);
+            Damaged(s, false);
         }
     }
     if (p.canRun >= 5) {

@@ -138,6 +138,9 @@ struct ZmdParser
     int32_t lineEndCount = 0;
     uint32_t headerCrc = 0;
     int32_t escapeControl = 0; // escape control characters in output; from the peer's ZRINIT
+    // Damage was answered: the parser hunts for the next intact header, answering nothing it
+    // skips on the way.
+    int32_t resync = 0;
     uint8_t data[ZMD_RX_BUFFER] = {};
     uint32_t dataCount = 0;
     uint8_t frameEnd = 0;
