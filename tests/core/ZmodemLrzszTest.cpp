@@ -349,7 +349,8 @@ TEST(ZmodemLrzsz, EngineSendsToRzThroughALineThatFlipsBits)
         cases.push_back({"from rz at " + std::to_string(at),
                          [at](PeerUser& user, std::mt19937&) { user.fromPeer = FlipAt(at); }});
     }
-    // Each damaged block costs the sender's one-second retry: one run of random flips.
+    // Each damaged block costs the sender its next one-second tick and a window that grows again:
+    // one run of random flips.
     for (uint32_t seed : {1u}) {
         cases.push_back({"random flips, seed " + std::to_string(seed),
                          [](PeerUser& user, std::mt19937& random) {

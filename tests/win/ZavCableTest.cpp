@@ -171,23 +171,33 @@ TEST_F(ZavCableTest, TheImageGoesToTheDeviceWhichThenReportsItsProgramming)
     EXPECT_EQ(m_user.Count("Timeout"), 0u);
 }
 
-// What is sent comes back byte for byte: both ZMODEM directions over the cable.
+// What is sent comes back byte for byte: both ZMODEM directions over the cable, also when the
+// line damages bytes on the way (a damaged block is asked for again, not the transfer ended).
 TEST_F(ZavCableTest, AConfigurationFileGoesThereAndBackUnchanged)
 {
-    Open("zav");
-    Bytes text = RandomBytes(6000, 9);
-    const std::filesystem::path out = m_dir / "edited.ini";
-    const std::filesystem::path in = m_dir / "received.ini";
-    WriteAll(out, text);
-    m_driver->ConfigSendFile(out.wstring().c_str());
-    Expect("ConfigSent");
-    m_driver->ConfigReceiveFile(in.wstring().c_str());
-    Expect("ConfigReceived");
-    EXPECT_EQ(m_user.Only({"Config"}),
-              (std::vector<std::string>{
-                  "ConfigSendStarted " + Narrow(out), "ConfigSent " + Narrow(out),
-                  "ConfigReceiveStarted " + Narrow(in), "ConfigReceived " + Narrow(in)}));
-    EXPECT_EQ(ReadAll(in), text);
+    // Each damaged block costs the sender about a second and a half: a few in each direction.
+    for (const char* device : {"zav", "zav:corrupt-heard=9001", "zav:corrupt-sent=9001",
+                               "zav:corrupt-heard=7001:corrupt-sent=8009"}) {
+        SCOPED_TRACE(device);
+        m_driver.reset();
+        m_link.reset();
+        m_manager.reset();
+        m_user.Clear();
+        Open(device);
+        Bytes text = RandomBytes(30000, 9);
+        const std::filesystem::path out = m_dir / "edited.ini";
+        const std::filesystem::path in = m_dir / "received.ini";
+        WriteAll(out, text);
+        m_driver->ConfigSendFile(out.wstring().c_str());
+        Expect("ConfigSent");
+        m_driver->ConfigReceiveFile(in.wstring().c_str());
+        Expect("ConfigReceived");
+        EXPECT_EQ(m_user.Only({"Config"}),
+                  (std::vector<std::string>{
+                      "ConfigSendStarted " + Narrow(out), "ConfigSent " + Narrow(out),
+                      "ConfigReceiveStarted " + Narrow(in), "ConfigReceived " + Narrow(in)}));
+        EXPECT_EQ(ReadAll(in), text);
+    }
 }
 
 TEST_F(ZavCableTest, RefusalsEndWithoutATransfer)

@@ -201,6 +201,14 @@ bool ParseDeviceOption(std::string_view key, std::string_view value, ZavDeviceSe
         (key == "drop-at" ? s.dropAtByte : s.cancelAtByte) = number;
         return true;
     }
+    if (key == "corrupt-heard" || key == "corrupt-sent") {
+        if (!ParseNumber(value, 1LL << 30, number)) {
+            return false;
+        }
+        (key == "corrupt-heard" ? s.corruptEveryHeard : s.corruptEverySent) =
+            static_cast<unsigned>(number);
+        return true;
+    }
     if (key == "status-interval") {
         if (!ParseNumber(value, 60000, number)) {
             return false;

@@ -86,7 +86,8 @@ struct ZavDeviceSettings
 // console, until the console's "reset" brings the application back), module=<type>@<M.m.b> or
 // module=none, coding=<system>.<a>.<b> (hexadecimal), serial=<16 hex digits>, bypass=<value>,
 // flash=ok|error|silent (programming succeeds, ends in the error stage, or reports nothing),
-// drop-at=<n> and cancel-at=<n> (dropAtByte, cancelAtByte), status-interval=<ms>. False for
+// drop-at=<n> and cancel-at=<n> (dropAtByte, cancelAtByte), corrupt-heard=<n> and
+// corrupt-sent=<n> (corruptEveryHeard, corruptEverySent), status-interval=<ms>. False for
 // anything it does not understand.
 bool ParseZavOptions(std::string_view options, ZavDeviceSettings& settings);
 
