@@ -1,8 +1,10 @@
 // ZMODEM benchmarks: framing encode and decode throughput, and the efficiency of a 1 MB send over
-// a simulated 115200-baud 8N1 line at one-way latencies of 0, 16, 50 and 100 ms, beside the bound
-// that waiting one round trip per window sets.
+// a simulated 8N1 line, beside the bound that waiting one round trip per window sets: at 115200
+// baud with one-way latencies of 0, 16, 50 and 100 ms, and on slower lines (57600 and 38400 baud,
+// 100 ms) whose sender still counts its retries by the nominal 115200.
 #include "Quillon/protocols/ZmodemEngine.h"
 #include "Quillon/protocols/ZmodemFraming.h"
+#include "core/support/PacedLine.h"
 #include "framework/core/WideFile.h"
 
 #include <benchmark/benchmark.h>
@@ -95,59 +97,10 @@ void BM_DecodeData(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeData)->Arg(0)->Arg(1);
 
-// One direction of a serial line: bytes leave one after another at the baud rate and arrive a
-// fixed latency after their last bit.
-class PacedLine
-{
-public:
-    static constexpr double kByteSeconds = 10.0 / 115200.0; // 8N1: start, 8 data, stop
-
-    explicit PacedLine(double latency) : m_latency(latency) {}
-
-    void Write(const uint8_t* data, size_t length, double now)
-    {
-        const double start = std::max(now, m_busyUntil);
-        m_chunks.push_back({Bytes(data, data + length), start + kByteSeconds + m_latency, 0});
-        m_busyUntil = start + static_cast<double>(length) * kByteSeconds;
-    }
-    // The bytes that have arrived by `now`.
-    Bytes Deliver(double now)
-    {
-        Bytes out;
-        while (!m_chunks.empty()) {
-            Chunk& c = m_chunks.front();
-            if (now < c.firstArrival) {
-                break;
-            }
-            const size_t arrived = std::min(
-                c.bytes.size(), static_cast<size_t>((now - c.firstArrival) / kByteSeconds) + 1);
-            out.insert(out.end(), c.bytes.begin() + static_cast<std::ptrdiff_t>(c.delivered),
-                       c.bytes.begin() + static_cast<std::ptrdiff_t>(arrived));
-            c.delivered = arrived;
-            if (c.delivered < c.bytes.size()) {
-                break;
-            }
-            m_chunks.pop_front();
-        }
-        return out;
-    }
-
-private:
-    struct Chunk
-    {
-        Bytes bytes;
-        double firstArrival;
-        size_t delivered;
-    };
-    std::deque<Chunk> m_chunks;
-    double m_busyUntil = 0;
-    double m_latency;
-};
-
 struct PacedEnd
 {
     ZmdSession session;
-    PacedLine* out = nullptr;
+    zmtest::PacedLine* out = nullptr;
     const double* now = nullptr;
     double finishedAt = -1;
     bool failed = false;
@@ -204,14 +157,15 @@ std::wstring WidePath(const std::filesystem::path& path)
 }
 
 // Sends a 1 MB incompressible file over the simulated line, in simulated time (1 ms steps), at
-// the one-way latency given in milliseconds, and reports payload bytes per second against the
-// line's 11520 ("efficiency"), the bound for this engine ("bound": each window of ten blocks
-// costs its wire time plus one round trip), their ratio, and the blocks sent more than once.
+// the baud rate and one-way latency (ms) given, and reports payload bytes per second against the
+// line's own byte rate ("efficiency"), the bound for this engine ("bound": each window of ten
+// blocks costs its wire time plus one round trip), their ratio, and the blocks sent more than once.
 void BM_PacedLinkEfficiency(benchmark::State& state)
 {
     constexpr size_t kFileSize = 1 << 20;
-    constexpr double kLineBytesPerSecond = 11520.0;
-    const double latency = static_cast<double>(state.range(0)) / 1000.0;
+    const uint32_t baud = static_cast<uint32_t>(state.range(0));
+    const double lineBytesPerSecond = baud / 10.0;
+    const double latency = static_cast<double>(state.range(1)) / 1000.0;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() /
         ("bench_zmodem_" +
@@ -227,13 +181,13 @@ void BM_PacedLinkEfficiency(benchmark::State& state)
     const double windows = std::ceil(static_cast<double>(blocks) / 10.0);
     const double bound =
         static_cast<double>(kFileSize) /
-        (static_cast<double>(FramedBytes(content)) + windows * 2 * latency * kLineBytesPerSecond);
+        (static_cast<double>(FramedBytes(content)) + windows * 2 * latency * lineBytesPerSecond);
     double efficiency = 0;
     double seconds = 0;
     size_t resent = 0;
     for (auto _ : state) {
         double now = 0;
-        PacedLine toReceiver(latency), toSender(latency);
+        zmtest::PacedLine toReceiver(baud, latency), toSender(baud, latency);
         PacedEnd tx, rx;
         for (PacedEnd* end : {&tx, &rx}) {
             end->session.write = &PacedWrite;
@@ -244,7 +198,7 @@ void BM_PacedLinkEfficiency(benchmark::State& state)
         }
         tx.out = &toReceiver;
         rx.out = &toSender;
-        tx.session.lineRate = 115200;
+        tx.session.lineRate = 115200; // the Zav line's nominal rate, as the driver sets it
         ZmdStartSend(&tx.session, WidePath(folder / "image.bin").c_str(), "image.bin");
         ZmdStartReceive(&rx.session, WidePath(folder / "").c_str(), L"received.bin", 1);
         for (long ms = 1; tx.finishedAt < 0 && !tx.failed && !rx.failed && ms < 600000; ++ms) {
@@ -269,7 +223,7 @@ void BM_PacedLinkEfficiency(benchmark::State& state)
             break;
         }
         seconds = tx.finishedAt;
-        efficiency = (static_cast<double>(kFileSize) / seconds) / kLineBytesPerSecond;
+        efficiency = (static_cast<double>(kFileSize) / seconds) / lineBytesPerSecond;
         resent = tx.dataFrames - blocks;
     }
     std::filesystem::remove_all(folder);
@@ -278,15 +232,18 @@ void BM_PacedLinkEfficiency(benchmark::State& state)
     state.counters["of_bound"] = efficiency / bound;
     state.counters["resent_blocks"] = static_cast<double>(resent);
     state.counters["simulated_s"] = seconds;
-    std::printf("paced link, %3.0f ms each way: %zu bytes in %.3f s simulated, efficiency %.4f, "
-                "bound %.4f, %.4f of the bound, %zu blocks resent\n",
-                latency * 1000, kFileSize, seconds, efficiency, bound, efficiency / bound, resent);
+    std::printf("paced link, %6u baud, %3.0f ms each way: %zu bytes in %.3f s simulated, "
+                "efficiency %.4f, bound %.4f, %.4f of the bound, %zu blocks resent\n",
+                baud, latency * 1000, kFileSize, seconds, efficiency, bound, efficiency / bound,
+                resent);
 }
 BENCHMARK(BM_PacedLinkEfficiency)
-    ->Arg(0)
-    ->Arg(16)
-    ->Arg(50)
-    ->Arg(100)
+    ->Args({115200, 0})
+    ->Args({115200, 16})
+    ->Args({115200, 50})
+    ->Args({115200, 100})
+    ->Args({57600, 100})
+    ->Args({38400, 100})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
