@@ -1,12 +1,15 @@
 // Zav driver receive-path benchmark: a 10 MiB ZMODEM transfer from the device, fed to the driver as
 // a 115200-baud cable delivers it (runs of 184 to 4096 bytes, what its 16 ms latency timer and USB
-// transfers give), beside the ZMODEM session fed the same runs directly; reports CPU time per MiB.
+// transfers give), beside the ZMODEM session fed the same runs directly, and beside lrzsz's rz
+// receiving the same file from sz over a socket pair; reports CPU time per MiB.
 // For instructions per MiB, run each benchmark alone under callgrind, collecting only the receive
 // path:
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='CZavDriver::ServiceLink()'
 //       bench_zav_receive_path --benchmark_filter=Driver
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*FeedEngineRuns*'
 //       bench_zav_receive_path --benchmark_filter=Engine
+// and rz as a whole process (its own callgrind.out file, beside sz's):
+//   valgrind --tool=callgrind --trace-children=yes bench_zav_receive_path --benchmark_filter=Rz
 #include "Quillon/link/SerialInterface.h"
 #include "Quillon/protocols/ZavDriver.h"
 #include "Quillon/protocols/ZavMessage.h"
@@ -17,7 +20,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -363,6 +371,66 @@ void BM_DriverReceivesRuns(benchmark::State& state)
     Report(state, "driver fed as a cable delivers", cpu);
 }
 BENCHMARK(BM_DriverReceivesRuns)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Starts `program` with `argument` in `folder`, its standard input and output on `socket`; its
+// messages are dropped.
+pid_t StartOnSocket(const char* program, const char* argument, const std::filesystem::path& folder,
+                    int socket)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) {
+            _exit(127);
+        }
+        dup2(socket, 0);
+        dup2(socket, 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        execlp(program, program, "-q", argument, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// The same file as the recording, from sz to rz (lrzsz) over a socket pair: rz's CPU time per MiB.
+void BM_RzReceivesFromSz(benchmark::State& state)
+{
+    const Recording& r = TheRecording();
+    const std::filesystem::path source = r.folder / "sz";
+    const std::filesystem::path target = r.folder / "rz";
+    std::filesystem::create_directories(source);
+    std::filesystem::create_directories(target);
+    std::filesystem::copy_file(r.folder / "source.bin", source / "given.bin",
+                               std::filesystem::copy_options::overwrite_existing);
+    double cpu = 0;
+    for (auto _ : state) {
+        std::filesystem::remove(target / "given.bin");
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) {
+            state.SkipWithError("no socket pair");
+            return;
+        }
+        const pid_t rz = StartOnSocket("rz", "-y", target, ends[0]);
+        const pid_t sz = StartOnSocket("sz", "given.bin", source, ends[1]);
+        close(ends[0]);
+        close(ends[1]);
+        int rzStatus = -1, szStatus = -1;
+        rusage rzUsage{}, szUsage{};
+        wait4(rz, &rzStatus, 0, &rzUsage);
+        wait4(sz, &szStatus, 0, &szUsage);
+        if (rzStatus != 0 || szStatus != 0 || ReadAll(target / "given.bin") != r.content) {
+            state.SkipWithError("rz did not receive the file (are lrzsz's rz and sz installed?)");
+            return;
+        }
+        cpu = static_cast<double>(rzUsage.ru_utime.tv_sec + rzUsage.ru_stime.tv_sec) +
+              static_cast<double>(rzUsage.ru_utime.tv_usec + rzUsage.ru_stime.tv_usec) / 1e6;
+    }
+    const double msPerMiB = cpu * 1000.0 / kMiB;
+    state.counters["cpu_ms_per_MiB"] = msPerMiB;
+    std::printf("rz from sz over a socket pair: %zu bytes, %.1f ms CPU per MiB (whole process)\n",
+                kFileSize, msPerMiB);
+}
+BENCHMARK(BM_RzReceivesFromSz)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The recording's folder goes with the program.
 struct Cleanup

@@ -6,6 +6,7 @@
 #include "Quillon/protocols/Crc32.h"
 #include "Quillon/protocols/ZmodemEngine.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <new>
@@ -104,6 +105,52 @@ bool CrcMatches(const ZmdParser& p, uint32_t crc, const uint8_t received[4])
 inline bool IsFlowControl(uint8_t b)
 {
     return b == 0x11 || b == 0x13 || b == 0x91 || b == 0x93;
+}
+
+// Bytes that a data subpacket never carries as they are: ZDLE (also CAN) and flow control.
+constexpr std::array<bool, 256> MakeSpecials()
+{
+    std::array<bool, 256> specials{};
+    for (const uint8_t b : {ZDLE, uint8_t{0x11}, uint8_t{0x13}, uint8_t{0x91}, uint8_t{0x93}}) {
+        specials[b] = true;
+    }
+    return specials;
+}
+
+constexpr std::array<bool, 256> kSpecials = MakeSpecials();
+
+// In the middle of a subpacket, a run of plain bytes is stored and folded into the CRC in one
+// step: what the byte-by-byte steps would do to each of them. Returns how many it took.
+template <typename Fold>
+uint32_t TakePlainRun(ZmdParser& p, const uint8_t* data, uint32_t count, Fold fold)
+{
+    const uint32_t limit = std::min(count, ZMD_RX_BUFFER - p.dataCount);
+    uint8_t* out = p.data + p.dataCount;
+    uint32_t crc = p.dataCrc;
+    uint32_t n = 0;
+    while (n < limit && !kSpecials[data[n]]) {
+        out[n] = data[n];
+        crc = fold(crc, data[n]);
+        ++n;
+    }
+    if (n > 0) {
+        p.dataCount += n;
+        p.dataCrc = crc;
+        p.canRun = 0;
+        p.needHigh = 1;
+    }
+    return n;
+}
+
+uint32_t TakePlainRun(ZmdParser& p, const uint8_t* data, uint32_t count)
+{
+    if (WideCrc(p)) {
+        return TakePlainRun(p, data, count,
+                            [](uint32_t crc, uint8_t b) { return Crc32Update(crc, b); });
+    }
+    return TakePlainRun(p, data, count, [](uint32_t crc, uint8_t b) -> uint32_t {
+        return Crc16Update(static_cast<uint16_t>(crc), b);
+    });
 }
 
 // Lower-case digits only: upper-case letters are no digits in a header.
@@ -507,6 +554,14 @@ uint32_t ZmdProcessInput(ZmdSession* s, const uint8_t* data, uint32_t count)
     }
     uint32_t i = 0;
     while (i < count && s->direction != ZMD_IDLE) {
+        const ZmdParser& p = s->parser;
+        if (p.state == ZMD_P_DATA && p.escapesOn && !p.escapePending && !p.hexMode) {
+            const uint32_t taken = TakePlainRun(s->parser, data + i, count - i);
+            if (taken > 0) {
+                i += taken;
+                continue;
+            }
+        }
         if (HandleByte(s, data[i])) {
             ++i;
         }
