@@ -167,6 +167,7 @@ TEST_F(MemoryCardPagesTest, TheDriveListFollowsTheDrivesAndNextNeedsADriveAndAPr
     EXPECT_EQ(theApp.m_sdCardRoot, L"N:\\");
     EXPECT_EQ(FormPage().m_iniPath, L"N:\\talvenex.ini");
     EXPECT_TRUE(fs::exists(m_cardN / "talvenex.ini"));
+    EXPECT_FALSE(::KillTimer(Drives().m_hWnd, 1)) << "the drive check goes on off its page";
     Click(IDC_PREV_BUTTON);
     ASSERT_TRUE(IsCurrent("SubSdCardConfigDlg"));
 
@@ -183,6 +184,16 @@ TEST_F(MemoryCardPagesTest, TheDriveListFollowsTheDrivesAndNextNeedsADriveAndAPr
     EXPECT_EQ(Rows().size(), 2u);
     EXPECT_EQ(Drives().m_driveMask, (1u << ('M' - 'A')) | (1u << ('N' - 'A')));
     EXPECT_FALSE(Buttons().next);
+
+    // A drive before M: went away: its bit goes with the rebuild, so the first row is M: again.
+    SelectRow(0);
+    Drives().m_driveMask |= 1u << ('D' - 'A');
+    ASSERT_TRUE(
+        PumpUntil([&] { return Drives().m_driveList.GetCurSel() == LB_ERR; }, kDriveChangeMs));
+    SelectRow(0);
+    Click(IDC_NEXT_BUTTON);
+    EXPECT_EQ(std::wstring(theApp.m_sdCardRoot.GetString()), L"M:\\");
+    Click(IDC_PREV_BUTTON);
     Click(IDC_PREV_BUTTON);
     EXPECT_TRUE(IsCurrent("SubSelectInterfaceDlg"));
 }
