@@ -25,33 +25,20 @@ void WriteLine(CStdioFile& file, const CString& line)
 bool CIniFile::CIniSection::CIniKey::SetName(CString name)
 {
     name.Trim();
-    CIniNameIndex<CIniKey>& index = m_pOwner->m_keyIndex;
-    if (index.Find(name.Str()) != nullptr) {
+    if (!m_pOwner->m_keyIndex.Rename(this, m_name.Str(), name.Str())) {
         return false;
     }
-    // A key not (yet) in its section's list is not in the index either.
-    const bool listed = index.Find(m_name.Str()) == this;
-    index.Remove(m_name.Str(), this);
     m_name = name;
-    if (listed) {
-        index.Add(m_name.Str(), this);
-    }
     return true;
 }
 
 bool CIniFile::CIniSection::SetName(CString name)
 {
     name.Trim();
-    CIniNameIndex<CIniSection>& index = m_pOwner->m_sectionIndex;
-    if (index.Find(name.Str()) != nullptr) {
+    if (!m_pOwner->m_sectionIndex.Rename(this, m_name.Str(), name.Str())) {
         return false;
     }
-    const bool listed = index.Find(m_name.Str()) == this;
-    index.Remove(m_name.Str(), this);
     m_name = name;
-    if (listed) {
-        index.Add(m_name.Str(), this);
-    }
     return true;
 }
 

@@ -34,13 +34,19 @@ public:
     }
     // Keeps the entry already there under a name that compares equal: the first one wins.
     void Add(const std::wstring& name, T* item) { m_items.emplace(name, item); }
-    // Drops `name` only where it stands for `item`.
-    void Remove(std::wstring_view name, const T* item)
+    // False when `to` is taken, by `item` itself too. Else true, and `item`, when it is listed
+    // under `from`, is listed under `to` instead; an item not (yet) listed stays out.
+    bool Rename(T* item, std::wstring_view from, const std::wstring& to)
     {
-        const auto found = m_items.find(name);
-        if (found != m_items.end() && found->second == item) {
-            m_items.erase(found);
+        if (Find(to) != nullptr) {
+            return false;
         }
+        const auto listed = m_items.find(from);
+        if (listed != m_items.end() && listed->second == item) {
+            m_items.erase(listed);
+            Add(to, item);
+        }
+        return true;
     }
     void Clear() { m_items.clear(); }
 
