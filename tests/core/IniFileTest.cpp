@@ -279,6 +279,74 @@ TEST_F(IniFileTest, LookUpsIgnoreCaseOfAToZAndSurroundingBlanks)
     EXPECT_NE(nullptr, ini.FindSection(L"car"));
 }
 
+TEST_F(IniFileTest, LookUpsFollowRenamesRemovalsAndReloads)
+{
+    CIniFile ini;
+    ini.SetValue(L"", L"", L"empty names");
+    ini.SetValue(L"", L"other", L"x");
+    ini.SetValue(L"vehicle", L"type", L"bmw");
+    ini.SetValue(L"vehicle", L"variant", L"us");
+    // Sections and keys are made before they are named: that leaves the ones named "" alone.
+    EXPECT_EQ(CString(L"empty names"), ini.GetValue(L"", L""));
+    EXPECT_EQ(CString(L"x"), ini.GetValue(L" ", L"OTHER"));
+
+    // A rename frees the old name and takes the new one, in any case of A-Z.
+    CIniFile::CIniSection* vehicle = ini.FindSection(L"vehicle");
+    ASSERT_TRUE(vehicle->SetName(L"Car"));
+    EXPECT_EQ(nullptr, ini.FindSection(L"vehicle"));
+    EXPECT_EQ(vehicle, ini.FindSection(L"CAR"));
+    CIniFile::CIniKey* type = vehicle->FindKey(L"type");
+    ASSERT_TRUE(type->SetName(L"Model"));
+    EXPECT_EQ(nullptr, vehicle->FindKey(L"type"));
+    EXPECT_EQ(type, vehicle->FindKey(L"MODEL"));
+    EXPECT_TRUE(vehicle->FindKey(L"variant")->SetName(L"TYPE"));
+    EXPECT_EQ(CString(L"us"), ini.GetValue(L"car", L"type"));
+    EXPECT_FALSE(type->SetName(L"type"));
+
+    // Removed keys are gone from the look-up, and a key added afterwards is a new one.
+    vehicle->RemoveAllKeys();
+    EXPECT_EQ(nullptr, vehicle->FindKey(L"model"));
+    ini.SetValue(L"car", L"model", L"mb");
+    ASSERT_EQ(1u, vehicle->m_keys.size());
+    EXPECT_EQ(vehicle->m_keys[0].get(), vehicle->FindKey(L"Model"));
+
+    // A load rebuilds the look-up from the file's names alone; a close empties it.
+    Put(L"in.ini", "[CAR]\r\nmodel=vw\r\n[other]\r\nk=1\r\n[car]\r\nMODEL=audi\r\n");
+    ini.Load(PathOf(L"in.ini").c_str());
+    EXPECT_EQ((Document{{L"CAR", {{L"model", L"audi"}}}, {L"other", {{L"k", L"1"}}}}), Dump(ini));
+    EXPECT_EQ(nullptr, ini.FindSection(L""));
+    EXPECT_EQ(ini.m_sections[0].get(), ini.FindSection(L"car"));
+    ini.Close();
+    EXPECT_EQ(nullptr, ini.FindSection(L"car"));
+    ini.SetValue(L"car", L"model", L"vw");
+    EXPECT_EQ((Document{{L"car", {{L"model", L"vw"}}}}), Dump(ini));
+}
+
+TEST_F(IniFileTest, OnlyAToZFoldAndTheWholeNameCounts)
+{
+    using namespace std::string_literals;
+    // Each pair is two sections, and two keys within one section.
+    const std::wstring pairs[][2] = {
+        {L"\u00c4", L"\u00e4"}, // A and a with diaeresis
+        {L"\u212a", L"k"},      // Kelvin sign, which wide-character lower-casing maps to k
+        {L"\u0130", L"i"},      // capital I with dot
+        {L"\u00df", L"SS"},     {L"a\0b"s, L"a\0c"s}, {L"a"s, L"a\0"s},
+    };
+    for (const auto& pair : pairs) {
+        const CString a(pair[0]);
+        const CString b(pair[1]);
+        SCOPED_TRACE(testing::PrintToString(pair[1]));
+        CIniFile ini;
+        ini.SetValue(a, a, L"1");
+        ini.SetValue(b, b, L"2");
+        ini.SetValue(a, b, L"3");
+        EXPECT_EQ(
+            (Document{{pair[0], {{pair[0], L"1"}, {pair[1], L"3"}}}, {pair[1], {{pair[1], L"2"}}}}),
+            Dump(ini));
+        EXPECT_EQ(CString(L"2"), ini.GetValue(b, b));
+    }
+}
+
 TEST_F(IniFileTest, AFailedSaveLeavesTheOldTargetByteForByte)
 {
     const std::string old = "[vehicle]\r\ntype=bmw\r\nvariant=alt\r\n";

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #include "Quillon/wizard/pages/card/SubSdCardConfigDlg.h"
 #include "Quillon/wizard/pages/card/SubSdCardConfigure.h"
 #include "win/support/StandInPage.h"
+#include "win/support/TestPrompts.h"
 #include "win/support/WinTestHarness.h"
 #include "win/support/WizardDriver.h"
 
@@ -138,6 +140,7 @@ protected:
 
     fs::path m_cardM;
     fs::path m_cardN;
+    CTestPrompts m_prompts;
 };
 
 TEST_F(MemoryCardPagesTest, TheDriveListFollowsTheDrivesAndNextNeedsADriveAndAProduct)
@@ -164,6 +167,7 @@ TEST_F(MemoryCardPagesTest, TheDriveListFollowsTheDrivesAndNextNeedsADriveAndAPr
     EXPECT_EQ(theApp.m_sdCardRoot, L"N:\\");
     EXPECT_EQ(FormPage().m_iniPath, L"N:\\talvenex.ini");
     EXPECT_TRUE(fs::exists(m_cardN / "talvenex.ini"));
+    EXPECT_FALSE(::KillTimer(Drives().m_hWnd, 1)) << "the drive check goes on off its page";
     Click(IDC_PREV_BUTTON);
     ASSERT_TRUE(IsCurrent("SubSdCardConfigDlg"));
 
@@ -180,6 +184,16 @@ TEST_F(MemoryCardPagesTest, TheDriveListFollowsTheDrivesAndNextNeedsADriveAndAPr
     EXPECT_EQ(Rows().size(), 2u);
     EXPECT_EQ(Drives().m_driveMask, (1u << ('M' - 'A')) | (1u << ('N' - 'A')));
     EXPECT_FALSE(Buttons().next);
+
+    // A drive before M: went away: its bit goes with the rebuild, so the first row is M: again.
+    SelectRow(0);
+    Drives().m_driveMask |= 1u << ('D' - 'A');
+    ASSERT_TRUE(
+        PumpUntil([&] { return Drives().m_driveList.GetCurSel() == LB_ERR; }, kDriveChangeMs));
+    SelectRow(0);
+    Click(IDC_NEXT_BUTTON);
+    EXPECT_EQ(std::wstring(theApp.m_sdCardRoot.GetString()), L"M:\\");
+    Click(IDC_PREV_BUTTON);
     Click(IDC_PREV_BUTTON);
     EXPECT_TRUE(IsCurrent("SubSelectInterfaceDlg"));
 }
@@ -252,7 +266,7 @@ TEST_F(MemoryCardPagesTest, NextWritesTheFormsKeysToTheCardAndShowsTheSavedPage)
     EXPECT_TRUE(IsCurrent("SubSelectInterfaceDlg"));
 }
 
-TEST_F(MemoryCardPagesTest, ResetToDefaultsLeavesTheCardAndAFailedWriteKeepsTheOldFile)
+TEST_F(MemoryCardPagesTest, ResetToDefaultsLeavesTheCard)
 {
     const std::string old = "[vehicle]\r\ntype=bmw\r\n[fblocks]\r\ncdc=T\r\n";
     WriteFile(m_cardM / "talvenex.ini", old);
@@ -262,16 +276,65 @@ TEST_F(MemoryCardPagesTest, ResetToDefaultsLeavesTheCardAndAFailedWriteKeepsTheO
     EXPECT_EQ(std::wstring(Control(L"vehicle", L"type")->GetValue().GetString()), L"astonmartin");
     EXPECT_EQ(std::wstring(Control(L"fblocks", L"cdc")->GetValue().GetString()), L"F");
     EXPECT_EQ(ReadFile(m_cardM / "talvenex.ini"), old);
+}
 
-    // A card that cannot be written (the file held without sharing): the old file stays whole.
-    HANDLE held =
-        ::CreateFileW(L"M:\\talvenex.ini", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    Click(IDC_NEXT_BUTTON);
-    ::CloseHandle(held);
-    EXPECT_TRUE(IsCurrent("SubSdCardConfigure"));
-    EXPECT_EQ(ReadFile(m_cardM / "talvenex.ini"), old);
-    EXPECT_EQ(std::wstring(Control(L"vehicle", L"type")->GetValue().GetString()), L"astonmartin");
+TEST_F(MemoryCardPagesTest, AFailedWriteSaysSoAndKeepsTheFormAndTheOldFile)
+{
+    const std::string old = "[vehicle]\r\ntype=bmw\r\n";
+    const fs::path file = m_cardM / "talvenex.ini";
+    const fs::path pulled = m_cardM.string() + "-pulled";
+    HANDLE held = INVALID_HANDLE_VALUE;
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        std::function<void()> undo;
+        const char* left; // the card's file afterwards; null for none
+    } cases[] = {
+        {"the file held open without sharing",
+         [&] {
+             held = ::CreateFileW(L"M:\\talvenex.ini", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                  nullptr);
+             ASSERT_NE(held, INVALID_HANDLE_VALUE);
+         },
+         [&] { ::CloseHandle(held); }, old.c_str()},
+        {"a folder of that name",
+         [&] {
+             fs::remove(file);
+             fs::create_directory(file);
+         },
+         [&] {
+             EXPECT_TRUE(fs::is_directory(file));
+             fs::remove(file);
+         },
+         nullptr},
+        {"the card pulled", [&] { fs::rename(m_cardM, pulled); },
+         [&] { fs::rename(pulled, m_cardM); }, old.c_str()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(file, old);
+        ToForm(IDC_PRODUCT_0_RADIO);
+        Control(L"fblocks", L"cdc")->SetValue(L"T");
+        c.make();
+        const size_t messages = m_prompts.Messages().size();
+        Click(IDC_NEXT_BUTTON);
+        c.undo();
+        EXPECT_TRUE(IsCurrent("SubSdCardConfigure"));
+        ASSERT_EQ(m_prompts.Messages().size(), messages + 1);
+        EXPECT_EQ(m_prompts.Messages().back().text,
+                  L"Could not write the configuration to the memory card!");
+        EXPECT_EQ(m_prompts.Messages().back().type, static_cast<UINT>(MB_OK));
+        EXPECT_EQ(std::wstring(Control(L"fblocks", L"cdc")->GetValue().GetString()), L"T");
+        if (&c == &cases[0]) {
+            Shot(L"SubSdCardConfigure-save-failed");
+        }
+        if (c.left != nullptr) {
+            EXPECT_EQ(ReadFile(file), c.left);
+        }
+        Click(IDC_PREV_BUTTON);
+        ASSERT_TRUE(IsCurrent("SubSdCardConfigDlg"));
+    }
 }
 
 } // namespace

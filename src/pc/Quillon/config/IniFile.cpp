@@ -8,31 +8,6 @@
 
 namespace {
 
-// Equal with only A-Z and a-z folded, over the whole text: a NUL read from a file is a character
-// like any other, so two names that differ after it stay two names.
-bool NamesEqual(const CString& stored, const CString& trimmed)
-{
-    const std::wstring& a = stored.Str();
-    const std::wstring& b = trimmed.Str();
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        wchar_t x = a[i];
-        wchar_t y = b[i];
-        if (x >= L'A' && x <= L'Z') {
-            x = static_cast<wchar_t>(x - L'A' + L'a');
-        }
-        if (y >= L'A' && y <= L'Z') {
-            y = static_cast<wchar_t>(y - L'A' + L'a');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // One line of the file: 8-bit, CR LF from the text mode. Written by length, so a NUL inside a
 // value does not cut the line.
 void WriteLine(CStdioFile& file, const CString& line)
@@ -49,31 +24,27 @@ void WriteLine(CStdioFile& file, const CString& line)
 
 bool CIniFile::CIniSection::CIniKey::SetName(CString name)
 {
-    if (m_pOwner->FindKey(name) != nullptr) {
+    name.Trim();
+    if (!m_pOwner->m_keyIndex.Rename(this, m_name.Str(), name.Str())) {
         return false;
     }
-    m_name = name.Trim();
+    m_name = name;
     return true;
 }
 
 bool CIniFile::CIniSection::SetName(CString name)
 {
-    if (m_pOwner->FindSection(name) != nullptr) {
+    name.Trim();
+    if (!m_pOwner->m_sectionIndex.Rename(this, m_name.Str(), name.Str())) {
         return false;
     }
-    m_name = name.Trim();
+    m_name = name;
     return true;
 }
 
 CIniFile::CIniKey* CIniFile::CIniSection::FindKey(CString name) const
 {
-    name.Trim();
-    for (const auto& key : m_keys) {
-        if (NamesEqual(key->GetName(), name)) {
-            return key.get();
-        }
-    }
-    return nullptr;
+    return m_keyIndex.Find(name.Trim().Str());
 }
 
 CIniFile::CIniKey* CIniFile::CIniSection::AddKey(CString name)
@@ -83,8 +54,16 @@ CIniFile::CIniKey* CIniFile::CIniSection::AddKey(CString name)
     }
     auto key = std::make_unique<CIniKey>(this);
     key->SetName(name);
-    m_keys.push_back(std::move(key));
-    return m_keys.back().get();
+    CIniKey* added = key.get();
+    m_keyList.push_back(std::move(key));
+    m_keyIndex.Add(added->m_name.Str(), added);
+    return added;
+}
+
+void CIniFile::CIniSection::RemoveAllKeys()
+{
+    m_keyIndex.Clear();
+    m_keyList.clear();
 }
 
 CIniFile::~CIniFile()
@@ -200,6 +179,12 @@ void CIniFile::Save(const wchar_t* path)
     }
 }
 
+void CIniFile::Clear()
+{
+    m_sectionIndex.Clear();
+    m_sectionList.clear();
+}
+
 void CIniFile::Close()
 {
     Clear();
@@ -208,13 +193,7 @@ void CIniFile::Close()
 
 CIniFile::CIniSection* CIniFile::FindSection(CString name) const
 {
-    name.Trim();
-    for (const auto& section : m_sections) {
-        if (NamesEqual(section->GetName(), name)) {
-            return section.get();
-        }
-    }
-    return nullptr;
+    return m_sectionIndex.Find(name.Trim().Str());
 }
 
 CIniFile::CIniSection* CIniFile::AddSection(CString name)
@@ -224,8 +203,10 @@ CIniFile::CIniSection* CIniFile::AddSection(CString name)
     }
     auto section = std::make_unique<CIniSection>(this);
     section->SetName(name);
-    m_sections.push_back(std::move(section));
-    return m_sections.back().get();
+    CIniSection* added = section.get();
+    m_sectionList.push_back(std::move(section));
+    m_sectionIndex.Add(added->m_name.Str(), added);
+    return added;
 }
 
 CString CIniFile::GetValue(CString section, CString key) const

@@ -1,6 +1,7 @@
 // CIniFile: a configuration file as sections and keys in file order, bound to a text file.
 #pragma once
 
+#include "Quillon/config/IniNameIndex.h"
 #include "framework/core/CString.h"
 #include "framework/core/StdioFile.h"
 
@@ -10,7 +11,9 @@
 // Names are kept trimmed and compare equal when they are equal after trimming, with only A-Z
 // and a-z folded; the first match in list order is found. Failures are exceptions thrown by
 // pointer: CFileException for the file, CMessageException "Key could not be created" for a key
-// line before the first section. Look-ups never fail. UI thread only.
+// line before the first section. Look-ups never fail and go through an index by name, so
+// loading grows linearly with the file; the lists are therefore changed only through the
+// operations below, which keep the index in step. UI thread only.
 class CIniFile : public CStdioFile
 {
 public:
@@ -32,6 +35,7 @@ public:
             void SetValue(CString value) { m_value = value; }
 
         private:
+            friend class CIniSection; // lists the key under its name
             CString m_name;
             CString m_value;
             CIniSection* m_pOwner;
@@ -48,14 +52,18 @@ public:
         CIniKey* FindKey(CString name) const;
         // The key of that name, appended with an empty value when missing.
         CIniKey* AddKey(CString name);
-        void RemoveAllKeys() { m_keys.clear(); }
+        void RemoveAllKeys();
 
     private:
+        friend class CIniFile; // lists the section under its name
         CIniFile* m_pOwner;
         CString m_name;
+        std::vector<std::unique_ptr<CIniKey>> m_keyList;
+        CIniNameIndex<CIniKey> m_keyIndex; // the listed keys
 
     public:
-        std::vector<std::unique_ptr<CIniKey>> m_keys; // in the order first added
+        // In the order first added.
+        const std::vector<std::unique_ptr<CIniKey>>& m_keys = m_keyList;
     };
     using CIniKey = CIniSection::CIniKey;
 
@@ -80,7 +88,7 @@ public:
 
     // Empties the document, then closes the file when one is open.
     void Close() override;
-    void Clear() { m_sections.clear(); }
+    void Clear();
 
     CIniSection* FindSection(CString name) const;
     // The section of that name, appended when missing.
@@ -90,8 +98,14 @@ public:
     // Creates the section and the key at the end of their lists when missing.
     void SetValue(CString section, CString key, CString value);
 
-    bool m_bReadOnly = false;                             // set before Load
-    std::vector<std::unique_ptr<CIniSection>> m_sections; // in the order first added
+private:
+    std::vector<std::unique_ptr<CIniSection>> m_sectionList;
+    CIniNameIndex<CIniSection> m_sectionIndex; // the listed sections
+
+public:
+    bool m_bReadOnly = false; // set before Load
+    // In the order first added.
+    const std::vector<std::unique_ptr<CIniSection>>& m_sections = m_sectionList;
 
 protected:
     // The file object that Save(path) writes through; a test hands out one that fails.

@@ -4,6 +4,7 @@
 #include "Quillon/res/resource.h"
 #include "Quillon/wizard/QuillonApp.h"
 #include "Quillon/wizard/pages/PageControls.h"
+#include "framework/ui/Prompt.h"
 
 namespace {
 
@@ -11,6 +12,8 @@ const wchar_t kPageText[] =
     L"<b><font size=\"+4\">Create Configuration File!</font></b><br><br>Modify the settings on the "
     L"right according to your vehicle and requirements.<br><br>Press <i>Next</i> to save the "
     L"settings, or <i>Previous</i> to go back.";
+
+const wchar_t kWriteFailedMessage[] = L"Could not write the configuration to the memory card!";
 
 } // namespace
 
@@ -61,7 +64,10 @@ void CSubSdCardConfigure::OnWizardNext()
 {
     if (m_form.Save(m_iniPath.GetString())) {
         m_pController->ShowPageByName("SubSdCardSavedDlg");
+        return;
     }
+    // The form shows nothing of a failed save; the user stays with the values to try again.
+    AfxMessageBox(kWriteFailedMessage, MB_OK);
 }
 
 void CSubSdCardConfigure::OnWizardBack()

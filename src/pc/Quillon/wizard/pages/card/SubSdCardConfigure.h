@@ -13,7 +13,8 @@ public:
     // Builds the form for the chosen product and loads it from default.ini and the card's file.
     void OnSetActive() override;
     void OnKillActive() override {}
-    // Writes the form into the card's file; the saved page when that worked, else the page stays.
+    // Writes the form into the card's file; the saved page when that worked, else a message box
+    // says so and the page stays with the user's values.
     void OnWizardNext() override;
     void OnWizardBack() override;
     // "Reset to defaults": default.ini's values again; the card is not touched.
