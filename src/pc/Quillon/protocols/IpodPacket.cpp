@@ -40,7 +40,7 @@ bool IsReply(const CIpodPacket& packet, WORD size, BYTE status)
 
 void CIpodPacket::Reset()
 {
-    m_parseState = 0;
+    m_parseState = kParseSync1;
     m_lengthState = 0;
     m_length = 0;
     m_lingo = 0;
@@ -120,25 +120,25 @@ BYTE CIpodPacket::Checksum() const
 bool CIpodPacket::ParseByte(BYTE b)
 {
     switch (m_parseState) {
-    case 1:
+    case kParseSync2:
         if (b == kSync2) {
             m_length = 0;
             m_lengthState = 0;
-            m_parseState = 2;
+            m_parseState = kParseLength;
         }
         return false;
-    case 2:
+    case kParseLength:
         if (ParseLength(b)) {
-            m_parseState = 3;
+            m_parseState = kParseLingo;
         }
         return false;
-    case 3:
+    case kParseLingo:
         m_lingo = b;
         m_command = 0;
         m_commandBytes = 0;
-        m_parseState = 4;
+        m_parseState = kParseCommand;
         return false;
-    case 4: {
+    case kParseCommand: {
         if (!ParseCommand(b)) {
             return false;
         }
@@ -146,28 +146,28 @@ bool CIpodPacket::ParseByte(BYTE b)
         // carries no reply of these devices and is dropped, for lingo 4 as for the others.
         const int size = static_cast<int>(m_length) - (m_lingo == kLongCommandLingo ? 3 : 2);
         if (size <= 0 || size >= 256) {
-            m_parseState = 0;
+            m_parseState = kParseSync1;
             return false;
         }
         m_size = static_cast<WORD>(size);
         m_cursor = 0;
-        m_parseState = 5;
+        m_parseState = kParsePayload;
         return false;
     }
-    case 5:
+    case kParsePayload:
         if (PutPayloadByte(b)) {
-            m_parseState = 6;
+            m_parseState = kParseChecksum;
         }
         return false;
-    case 6:
+    case kParseChecksum:
         if (b == Checksum()) {
             return true;
         }
-        m_parseState = 0;
+        m_parseState = kParseSync1;
         return false;
     default:
-        // State 0, and any value an owner left behind: look for the next FF.
-        m_parseState = b == kSync1 ? 1 : 0;
+        // kParseSync1, and any value an owner left behind: look for the next FF.
+        m_parseState = b == kSync1 ? kParseSync2 : kParseSync1;
         return false;
     }
 }

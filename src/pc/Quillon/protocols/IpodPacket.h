@@ -55,7 +55,18 @@ public:
     // One payload byte; true when the payload is complete.
     bool PutPayloadByte(BYTE b);
 
-    int m_parseState;  // 0 FF, 1 55, 2 length, 3 lingo, 4 command, 5 payload, 6 checksum
+    // Frame parser states; an owner restarts the parser by setting kParseSync1 (0).
+    enum ParseState : int
+    {
+        kParseSync1 = 0, // waiting for FF
+        kParseSync2 = 1, // waiting for 55
+        kParseLength = 2,
+        kParseLingo = 3,
+        kParseCommand = 4,
+        kParsePayload = 5,
+        kParseChecksum = 6,
+    };
+    int m_parseState;
     int m_lengthState; // 0 first byte, 1 after a 00 (long form), 2 after the high byte, 3 done
     WORD m_length;     // LEN as received
     BYTE m_lingo;

@@ -107,12 +107,12 @@ void CTalvenexIdentifier::Step(StepKind kind)
     case StepKind::First:
         m_pLink->SetBaudRate(kLegacyBaud);
         SendIpod(ReadVehicleSettingsRequest);
-        m_state = 1;
+        m_state = kProbeVehicleSettings;
         break;
     case StepKind::Data: {
         BYTE b = 0;
         while (m_pLink->Read(&b, 1) == 1) {
-            if (m_state == 8) {
+            if (m_state == kProbeZavAuth) {
                 bool complete = false;
                 try {
                     complete = m_zavRx.ParseByte(b);
@@ -144,25 +144,25 @@ void CTalvenexIdentifier::OnFrame()
     BYTE minor = 0;
     BYTE build = 0;
     switch (m_state) {
-    case 1:
+    case kProbeVehicleSettings:
         if (IsPairReply(m_ipodRx)) {
             r.probeAnswered = 1;
             m_result = kLegacy;
             SendIpod(SwitchProtocolRequest);
-            m_state = 2;
+            m_state = kProbeProtocolSwitch;
         }
         break;
-    case 2:
+    case kProbeProtocolSwitch:
         if (IsAckReply(m_ipodRx)) {
             // The device needs the time to come back speaking Zav.
             Pause(kSwitchPauseMs);
-            m_state = 8;
+            m_state = kProbeZavAuth;
             ResetZavParser();
             m_pLink->SetBaudRate(kZavBaudRate);
             SendAuth();
         }
         break;
-    case 3:
+    case kProbeSoftwareVersion:
         if (GetTripleReply(m_ipodRx, major, minor, build)) {
             r.softwareVersionRead = 1;
             m_result = kLegacyWithVersion;
@@ -170,31 +170,31 @@ void CTalvenexIdentifier::OnFrame()
             r.newResetSupported =
                 IsNewerVersion(VersionRecord{0, 0, 3, 2, 0}, r.softwareVersion) ? 0 : 1;
             SendIpod(ReadBootloaderVersionRequest);
-            m_state = 4;
+            m_state = kProbeBootloaderVersion;
         }
         break;
-    case 4:
+    case kProbeBootloaderVersion:
         if (IsTripleReply(m_ipodRx)) {
             r.bootloaderVersionRead = 1;
             SendIpod(ReadModuleVersionRequest);
-            m_state = 5;
+            m_state = kProbeModuleVersion;
         }
         break;
-    case 5:
+    case kProbeModuleVersion:
         if (IsTripleReply(m_ipodRx)) {
             r.moduleVersionRead = 1;
             SendIpod(ReadSettingRequest);
-            m_state = 6;
+            m_state = kProbeSetting;
         }
         break;
-    case 6:
+    case kProbeSetting:
         if (IsPairReply(m_ipodRx)) {
             r.settingReadable = 1;
             SendIpod(ReadIpodEnabledRequest);
-            m_state = 7;
+            m_state = kProbeIpodEnabled;
         }
         break;
-    case 7:
+    case kProbeIpodEnabled:
         if (IsByteReply(m_ipodRx)) {
             r.ipodEnabledReadable = 1;
             StopProbing();
@@ -217,32 +217,32 @@ void CTalvenexIdentifier::OnZavMessage()
 void CTalvenexIdentifier::OnTimeout()
 {
     switch (m_state) {
-    case 1:
-        m_state = 8;
+    case kProbeVehicleSettings:
+        m_state = kProbeZavAuth;
         ResetZavParser();
         m_pLink->SetBaudRate(kZavBaudRate);
         WriteBytes(kZmodemCancel, sizeof kZmodemCancel);
         Pause(kCancelPauseMs);
         SendAuth();
         break;
-    case 2:
+    case kProbeProtocolSwitch:
         // The device did not take the switch: read what a legacy device tells.
-        m_state = 3;
+        m_state = kProbeSoftwareVersion;
         SendIpod(ReadSoftwareVersionRequest);
         break;
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
+    case kProbeSoftwareVersion:
+    case kProbeBootloaderVersion:
+    case kProbeModuleVersion:
+    case kProbeSetting:
+    case kProbeIpodEnabled:
         StopProbing();
         break;
-    case 8:
+    case kProbeZavAuth:
         m_pLink->SetBaudRate(kFallbackBaud);
         WriteBytes(kFallbackFrame, sizeof kFallbackFrame);
         Pause(kFallbackPauseMs);
         m_ipodRx.Reset();
-        m_state = 1;
+        m_state = kProbeVehicleSettings;
         m_pLink->SetBaudRate(kLegacyBaud);
         SendIpod(ReadVehicleSettingsRequest);
         break;

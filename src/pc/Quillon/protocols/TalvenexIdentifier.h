@@ -15,10 +15,11 @@
 
 class ISerialInterface;
 
-// Probe states: 1 vehicle-settings probe at 19200 baud, 2 protocol switch asked, 3-7 software,
-// bootloader and module versions, setting 0 and iPod enabled read in turn, 8 Zav Auth at 115200
-// baud (after which, unanswered, a fixed frame goes out at 9600 baud and state 1 begins again).
-// With no device the cycle goes on until the identifier is deleted.
+// Probing (ProbeState): the vehicle-settings probe at 19200 baud, then either the protocol switch
+// or the Zav Auth at 115200 baud; a legacy device that keeps its protocol has its software,
+// bootloader and module versions, setting 0 and iPod enabled read in turn. An unanswered Auth
+// sends a fixed frame at 9600 baud and the vehicle-settings probe begins again: with no device
+// the cycle goes on until the identifier is deleted.
 //
 // The identifier listens to the link from construction to destruction. Construction, Start and
 // destruction belong to one thread; the destructor waits for the identifier's thread, which may be
@@ -67,8 +68,21 @@ protected:
     // The probes' fixed pauses. A harness that takes the steps itself may pass them by.
     virtual void Pause(DWORD milliseconds);
 
+    enum ProbeState : int
+    {
+        kProbeNone = 0,
+        kProbeVehicleSettings = 1, // at 19200 baud
+        kProbeProtocolSwitch = 2,
+        kProbeSoftwareVersion = 3,
+        kProbeBootloaderVersion = 4,
+        kProbeModuleVersion = 5,
+        kProbeSetting = 6,
+        kProbeIpodEnabled = 7,
+        kProbeZavAuth = 8, // at 115200 baud
+    };
+
     std::atomic<bool> m_running{false};
-    int m_state = 0;
+    int m_state = kProbeNone;
 
 private:
     static UINT IdentifierThread(void* identifier);

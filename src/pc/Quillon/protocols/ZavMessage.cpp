@@ -107,48 +107,48 @@ void CZavMessage::AllocatePayload(int n)
 bool CZavMessage::ParseByte(uint8_t b)
 {
     switch (m_parseState) {
-    case 1:
+    case kParseLengthHigh:
         m_remaining += b * 256;
         m_checksum = static_cast<uint16_t>(m_checksum - b);
-        m_parseState = 2;
+        m_parseState = kParseLengthLow;
         return false;
-    case 2:
+    case kParseLengthLow:
         m_remaining += b;
         m_checksum = static_cast<uint16_t>(m_checksum - b);
         AllocatePayload(m_remaining);
         m_command = 0;
-        m_parseState = 3;
+        m_parseState = kParseCommandHigh;
         return false;
-    case 3:
+    case kParseCommandHigh:
         m_command = static_cast<uint16_t>(m_command + b * 256);
         m_checksum = static_cast<uint16_t>(m_checksum - b);
-        m_parseState = 4;
+        m_parseState = kParseCommandLow;
         return false;
-    case 4:
+    case kParseCommandLow:
         m_command = static_cast<uint16_t>(m_command + b);
         m_checksum = static_cast<uint16_t>(m_checksum - b);
         m_cursor = 0;
-        m_parseState = m_remaining > 0 ? 5 : 6;
+        m_parseState = m_remaining > 0 ? kParsePayload : kParseChecksum;
         return false;
-    case 5:
+    case kParsePayload:
         m_checksum = static_cast<uint16_t>(m_checksum - b);
         AppendByte(b);
         if (--m_remaining == 0) {
-            m_parseState = 6;
+            m_parseState = kParseChecksum;
         }
         return false;
-    case 6:
+    case kParseChecksum:
         m_cursor = 0;
-        m_parseState = 0;
+        m_parseState = kParseSync;
         return b == (m_checksum & 0xFF);
     default:
-        // State 0, and any value an owner left behind: look for the next sync byte.
+        // kParseSync, and any value an owner left behind: look for the next sync byte.
         if (b == kSync) {
             m_checksum = 256;
             m_remaining = 0;
-            m_parseState = 1;
+            m_parseState = kParseLengthHigh;
         } else {
-            m_parseState = 0;
+            m_parseState = kParseSync;
         }
         return false;
     }

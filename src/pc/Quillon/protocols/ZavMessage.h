@@ -55,7 +55,18 @@ public:
     int m_size = 0;
     std::unique_ptr<uint8_t[]> m_frame;
     uint16_t m_cursor = 0;
-    int m_parseState = 0; // 0 sync, 1-2 length, 3-4 command, 5 payload, 6 checksum
-    int m_remaining = 0;  // the length being assembled, then the payload bytes still expected
+    // Frame parser states; an owner restarts the parser by setting kParseSync (0).
+    enum ParseState : int
+    {
+        kParseSync = 0,
+        kParseLengthHigh = 1,
+        kParseLengthLow = 2,
+        kParseCommandHigh = 3,
+        kParseCommandLow = 4,
+        kParsePayload = 5,
+        kParseChecksum = 6,
+    };
+    int m_parseState = kParseSync;
+    int m_remaining = 0; // the length being assembled, then the payload bytes still expected
     uint16_t m_checksum = 256;
 };

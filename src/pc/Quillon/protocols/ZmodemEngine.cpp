@@ -330,7 +330,8 @@ std::wstring Widen(const char* text)
     return wide;
 }
 
-// ZFILE's subpacket in state 10: the peer's name and size, then the file is created.
+// ZFILE's subpacket while waiting for a file (ZMD_RX_INIT): the peer's name and size, then the
+// file is created.
 void ReceiveFileInfo(ZmdSession* s)
 {
     const ZmdParser& p = s->parser;

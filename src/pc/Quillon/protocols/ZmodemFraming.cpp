@@ -239,8 +239,9 @@ bool AfterData(ZmdSession* s)
     return true;
 }
 
-// Step 6: the parser state handles the (unescaped) byte c. Returns true when c is consumed,
-// false when it is to be examined again in the new state.
+// The parser state handles the byte c, after the CAN count, flow control, escapes and hex digits
+// have been dealt with. Returns true when c is consumed, false when it is to be examined again in
+// the new state.
 bool HandleInState(ZmdSession* s, uint8_t c)
 {
     ZmdParser& p = s->parser;
@@ -293,7 +294,7 @@ bool HandleInState(ZmdSession* s, uint8_t c)
     case ZMD_P_HEADER_CRC:
         p.headerCrcBytes[p.headerCrcCount++] = c;
         // Escapes stay on up to the last CRC byte only: a subpacket's first byte then reaches
-        // state 7 unescaped, which turns them on for the data.
+        // ZMD_P_DATA_START unescaped, which turns them on for the data.
         p.escapesOn = p.headerCrcCount < CrcLength(p) ? 1 : 0;
         if (p.headerCrcCount < CrcLength(p)) {
             return true;
@@ -364,7 +365,8 @@ bool HandleInState(ZmdSession* s, uint8_t c)
     }
 }
 
-// One byte through steps 1 to 6. Returns true when it is consumed.
+// One byte: the CAN count, flow control, escapes, hex digits, a cancel, then the parser state.
+// Returns true when it is consumed.
 bool HandleByte(ZmdSession* s, uint8_t b)
 {
     ZmdParser& p = s->parser;
