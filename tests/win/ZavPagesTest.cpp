@@ -449,6 +449,75 @@ TEST_F(ZavPagesTest, TheSelectFilePageChecksImagesAgainstTheDevice)
     EXPECT_TRUE(IsCurrent("SubZavConnectedDlg"));
 }
 
+// An image checked against one device must not go to another: every visit checks anew.
+TEST_F(ZavPagesTest, EachVisitOfTheSelectFilePageStartsWithNextOff)
+{
+    Connect("product=20");
+    OpenFrame("SubZavConnectedDlg");
+    ClickOnPage(IDC_UPDATE_BUTTON);
+    auto& page = ToSelectFile();
+    ChooseFile(MakeImage("dabel.vup", 20, 3, 4, 6));
+    ClickOnPage(IDC_OPEN_BUTTON);
+    ASSERT_TRUE(Buttons().next);
+
+    // A new link to a device of another product, its connected page, "Update".
+    m_frame->ShowPageByName("SubSelectInterfaceDlg");
+    Connect("product=21");
+    Show<CSubZavConnectedDlg>("SubZavConnectedDlg");
+    ClickOnPage(IDC_UPDATE_BUTTON);
+    ASSERT_TRUE(IsCurrent("SubZavSelectFileDlg"));
+    EXPECT_EQ(Buttons(), (FrameButtons{false, true, false, false}));
+    EXPECT_EQ(page.m_paths.GetCount(), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        CSingleLock lock(&page.m_lock, true);
+        return page.m_bootstrapVersion.known;
+    }));
+    PumpMessages();
+    EXPECT_FALSE(Buttons().next);
+}
+
+// The device's records may come after the user chose an image, which was then taken unchecked.
+TEST_F(ZavPagesTest, AnImageTakenBeforeTheDevicesAnswersIsCheckedWhenTheyCome)
+{
+    const wchar_t* kNewer = L"Current version of software is newer than the one selected";
+    struct Case
+    {
+        const char* device;
+        bool next;
+        const wchar_t* warning;
+    };
+    for (const Case& c : {Case{"product=21", false, L"Invalid Update File"},
+                          Case{"product=20:application=3.4.5", true, kNewer},
+                          Case{"product=20:application=3.4.3", true, nullptr}}) {
+        SCOPED_TRACE(c.device);
+        CZavPersonality& device = Connect((std::string(c.device) + ":silent=software").c_str());
+        OpenFrame();
+        auto& page = Show<CSubZavSelectFileDlg>("SubZavSelectFileDlg");
+        ChooseFile(MakeImage("early.vup", 20, 3, 4, 4));
+        ClickOnPage(IDC_OPEN_BUTTON);
+        ASSERT_EQ(Buttons(), (FrameButtons{true, true, false, false}));
+
+        // The device answers at last.
+        device.Change([](ZavDeviceSettings& s) { s.silent.clear(); });
+        theApp.m_pZavDriver->RequestSoftwareVersion();
+        ASSERT_TRUE(PumpUntil([&] {
+            CSingleLock lock(&page.m_lock, true);
+            return page.m_bootstrapVersion.known && page.m_softwareVersion.known;
+        }));
+        PumpUntil([&] { return Visible(page, IDC_FILE_WARNING_TEXT); }, 300);
+        EXPECT_EQ(Buttons(), (FrameButtons{c.next, true, false, false}));
+        EXPECT_EQ(Visible(page, IDC_FILE_WARNING_TEXT), c.warning != nullptr);
+        if (c.warning != nullptr) {
+            EXPECT_EQ(Text(page, IDC_FILE_WARNING_TEXT), c.warning);
+        }
+        EXPECT_EQ(Text(page, IDC_FILE_VERSION), L"03.04.04");
+        if (!c.next) {
+            Shot(L"SubZavSelectFileDlg-invalid-late");
+        }
+        m_frame.reset();
+    }
+}
+
 TEST_F(ZavPagesTest, AnApplicationOfSoftwareType62IsResetForItsBootloaderConsole)
 {
     CZavPersonality& device = Connect("product=20:application-type=62");
