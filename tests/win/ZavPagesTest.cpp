@@ -230,6 +230,47 @@ TEST_F(ZavPagesTest, TheConnectedPageShowsWhatTheDeviceReportsAndRefreshes)
     EXPECT_TRUE(PumpUntil([&] { return Visible(page, IDC_SERIAL_NUMBER); }, kLimitMs));
 }
 
+// The replies the virtual device cannot vary, given to the page as the driver would.
+TEST_F(ZavPagesTest, TheConnectedPageShowsCodingVersionsByTypeAndBypassOnlyForLocalId2)
+{
+    Connect("product=20:silent=coding+local-id");
+    OpenFrame();
+    auto& page = Show<CSubZavConnectedDlg>("SubZavConnectedDlg");
+    ASSERT_TRUE(PumpUntil([&] { return Visible(page, IDC_SERIAL_NUMBER); }, kLimitMs));
+
+    // Both ends of each excluded range and their neighbours; 7, 9, 15, 31, 38, 63 and 69 are
+    // no known product.
+    struct Coding
+    {
+        WORD type;
+        bool shown;
+    };
+    for (const Coding& c :
+         {Coding{7, false}, Coding{8, false}, Coding{9, false}, Coding{15, false},
+          Coding{16, false}, Coding{17, true}, Coding{21, true}, Coding{22, false},
+          Coding{23, true}, Coding{24, false}, Coding{25, true}, Coding{31, false},
+          Coding{32, false}, Coding{37, false}, Coding{38, false}, Coding{63, false},
+          Coding{64, false}, Coding{68, false}, Coding{69, false}}) {
+        m_frame->ShowPageByName("SubZavConnectedDlg"); // hides the statics again
+        page.OnCodingVersion(c.type, 0x1a2b, 0x0c, 0x3d4e);
+        PumpMessages();
+        EXPECT_EQ(Visible(page, IDC_CODING_VERSION), c.shown) << "type " << c.type;
+    }
+
+    struct LocalId
+    {
+        DWORD id, value;
+        bool shown;
+    };
+    m_frame->ShowPageByName("SubZavConnectedDlg");
+    for (const LocalId& c : {LocalId{3, 1, false}, LocalId{1, 1, false}, LocalId{2, 1, true},
+                             LocalId{3, 0, true}, LocalId{0, 0, true}, LocalId{2, 0, false}}) {
+        page.OnLocalId(c.id, c.value);
+        PumpMessages();
+        EXPECT_EQ(Visible(page, IDC_BYPASS_TEXT), c.shown) << "id " << c.id << " = " << c.value;
+    }
+}
+
 TEST_F(ZavPagesTest, ASilentSoftwareVersionRequestIsLinkLossLeadingByTheLinksKind)
 {
     struct Case
@@ -746,7 +787,7 @@ TEST_F(ZavUpdateRoadTest, AModuleUpdateCreepsAndEndsOnTheBluetoothModulePage)
     }
 }
 
-TEST_F(ZavUpdateRoadTest, TheCreepStopsBelowTheTopAndNeedsARangeOfAHundred)
+TEST_F(ZavUpdateRoadTest, TheCreepAddsAHundredthOfTheRangeEachSecondAndStopsBelowTheTop)
 {
     Connect("product=20:flash=silent");
     OpenFrame();
@@ -763,6 +804,17 @@ TEST_F(ZavUpdateRoadTest, TheCreepStopsBelowTheTopAndNeedsARangeOfAHundred)
         page.SendMessage(WM_TIMER, 1, 0);
         EXPECT_EQ(page.m_programmingBar.GetPos(), c.after) << c.upper << " " << c.start;
     }
+
+    // The page's own timer: one step a second (two steps here), with room for a busy machine.
+    page.m_programmingBar.SetRange32(0, 100);
+    page.m_programmingBar.SetPos(0);
+    page.m_creeping = true;
+    ASSERT_TRUE(PumpUntil([&] { return page.m_programmingBar.GetPos() >= 1; }, 3000));
+    const DWORD first = ::GetTickCount();
+    ASSERT_TRUE(PumpUntil([&] { return page.m_programmingBar.GetPos() >= 3; }, 6000));
+    const DWORD twoSteps = ::GetTickCount() - first;
+    EXPECT_GE(twoSteps, 1700u);
+    EXPECT_LE(twoSteps, 3500u);
     page.m_creeping = false;
 }
 
