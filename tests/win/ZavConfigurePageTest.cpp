@@ -197,11 +197,14 @@ TEST_F(ZavConfigurePageTest, TheFormWaitsForTheDevicesProductType)
             PumpFor(500);
             EXPECT_EQ(Status(), kLoading);
             EXPECT_TRUE(Page().m_form.m_bDisabled);
+            EXPECT_FALSE(Visible(IDC_CONFIG_FORM)) << "no tabs of another product";
             EXPECT_FALSE(Buttons().next);
+            Shot(L"SubZavConfigureDlg-waiting-for-product");
             device.Change([](ZavDeviceSettings& s) { s.silent.clear(); });
         }
         ASSERT_TRUE(Loaded());
         EXPECT_EQ(Page().m_form.m_deviceType, 48);
+        EXPECT_TRUE(Visible(IDC_CONFIG_FORM));
         IIniControl* micgain = Control(L"re6000devid", L"micgain");
         ASSERT_NE(micgain, nullptr);
         EXPECT_EQ(micgain->GetValue(), L"5");

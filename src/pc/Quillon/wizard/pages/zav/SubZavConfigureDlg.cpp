@@ -95,6 +95,8 @@ void CSubZavConfigureDlg::OnSetActive()
     m_form.DisableForm();
     m_fileWaiting = false;
     m_formBuilt = BuildFormForDevice();
+    // No tabs of another product meanwhile.
+    m_form.ShowWindow(m_formBuilt ? SW_SHOW : SW_HIDE);
     if (!m_formBuilt) {
         // After a reconnect nothing else asks; the answer comes before the file.
         driver->RequestSoftwareVersion();
@@ -226,6 +228,7 @@ void CSubZavConfigureDlg::OnConfigState(int code)
         // A form built for type 0 would drop the device's other keys from the file sent back.
         if (!m_formBuilt && BuildFormForDevice()) {
             m_formBuilt = true;
+            m_form.ShowWindow(SW_SHOW);
             if (m_fileWaiting) {
                 m_fileWaiting = false;
                 LoadReceivedFile();
