@@ -68,7 +68,9 @@ protected:
 
 private:
     void SetWarningIcon(int iconId);
-    // Checks `path` and shows the outcome: taken when `take`, Next on; else invalid, Next off.
+    // Checks `path` and shows the outcome: a valid image turns Next on (with `take` it also
+    // becomes the list's first row and the application's image); an invalid one shows why and
+    // turns Next off.
     void CheckAndShow(const CString& path, bool take);
     void PostRecordsChanged();
 };
