@@ -221,7 +221,7 @@ void OfferToAll(CZavMessage& frame, RecordingDriver& driver)
         Check(driver.m_sendSet == (result == kZavStartSend));
         Check(driver.m_receiveSet == (result == kZavStartReceive));
         if (command == kZavSoftwareVersion) {
-            Check(driver.m_info.productType == Be16(frame, 0));
+            Check(driver.m_info.ProductType() == Be16(frame, 0));
         }
     }
 }

@@ -162,7 +162,7 @@ TEST_F(ZavDriverTest, PlainRequestsAreAnsweredFromTheDevicesValues)
                                   "SoftwareVersion 33 3.4.5", "SoftwareVersion 4097 1.2.3",
                                   "CodingVersion 33 258 3 1029", "SerialNumber 0123456789abcdef",
                                   "LocalId 2 1", "Reset false"}));
-    EXPECT_EQ(Driver().GetDeviceInfo()->productType.load(), 33);
+    EXPECT_EQ(Driver().GetDeviceInfo()->ProductType(), 33);
     EXPECT_EQ(Device().Resets(), 1);
 }
 
@@ -727,13 +727,13 @@ TEST_F(ZavDriverTest, TheLinksConnectionReportsClearTheProductType)
             replied = m_user.Has("ProductType 33");
         }
         ASSERT_TRUE(replied) << Log();
-        ASSERT_EQ(Driver().GetDeviceInfo()->productType.load(), 33);
+        ASSERT_EQ(Driver().GetDeviceInfo()->ProductType(), 33);
         if (connected) {
             Driver().OnConnected();
         } else {
             Driver().OnDisconnected();
         }
-        EXPECT_EQ(Driver().GetDeviceInfo()->productType.load(), 0);
+        EXPECT_EQ(Driver().GetDeviceInfo()->ProductType(), 0);
         EXPECT_TRUE(m_user.Has(connected ? "LinkConnected" : "LinkDisconnected"));
     }
 }

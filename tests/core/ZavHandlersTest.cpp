@@ -222,7 +222,7 @@ TEST(ZavHandlersTest, SoftwareVersionWalksUpToThreeRecordsWithTheType20Rule)
         ASSERT_TRUE(handler.Matches(*reply));
         EXPECT_EQ(handler.OnReply(*reply, &driver), kZavRequestDone);
         EXPECT_EQ(driver.user.Texts(), c.texts);
-        EXPECT_EQ(driver.info.productType.load(), c.productType);
+        EXPECT_EQ(driver.info.ProductType(), c.productType);
     }
 }
 

@@ -397,6 +397,12 @@ TEST_F(BluetoothPagesTest, ASearchShowsItsStateAndEndsWithTheFoundDevices)
     Back();
     EXPECT_TRUE(IsCurrent("SubBluetoothSelectInterfaceDlg"));
     EXPECT_EQ(m_bluetooth->m_pUser, nullptr);
+
+    // Every visit of the device page starts a search of its own.
+    ChooseRadio(0);
+    ASSERT_TRUE(PumpUntil([&] { return page.m_bSearching; }, kWait));
+    ASSERT_TRUE(PumpUntil([&] { return SearchEnded(); }, kWait));
+    EXPECT_EQ(BtKit::Count("Discovery Dongle A async"), 3);
 }
 
 TEST_F(BluetoothPagesTest, NextWithoutASelectedDeviceAsksForOneAndKeepsTheLink)

@@ -15,6 +15,7 @@
 #include "Quillon/wizard/WizardPages.h"
 #include "framework/ui/Dialog.h"
 #include "framework/ui/WinApp.h"
+#include "win/support/TextFit.h"
 #include "win/support/WinTestHarness.h"
 
 namespace {
@@ -77,6 +78,33 @@ TEST(ResourcesTest, EveryPageTemplateIsAHiddenChildControlDialog)
         EXPECT_NE(TemplateStyle(id), 0u) << "template " << id;
     }
     EXPECT_STREQ(AfxLoadString(IDS_WEBSITE_URL).GetString(), L"https://www.talvenex.example/");
+}
+
+INT_PTR CALLBACK PlainDialogProc(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
+
+// Every template of the program, made as it stands (no page code sets a text): no plain static
+// cuts its text in the dialog's font.
+TEST(ResourcesTest, EveryTemplatesStaticTextsFitTheirControls)
+{
+    std::vector<int> templates = {IDD_QUILLON_DIALOG, IDD_ABOUTBOX, IDD_ENTER_PIN, IDD_EMPTY_PAGE};
+    for (const WizardPageEntry& entry : WizardPageTable()) {
+        templates.push_back(static_cast<int>(entry.templateId));
+    }
+    HWND host = ::CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
+                                  AfxGetInstanceHandle(), nullptr);
+    ASSERT_NE(host, nullptr);
+    for (int id : templates) {
+        HWND dialog = ::CreateDialogParamW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(id), host,
+                                           &PlainDialogProc, 0);
+        ASSERT_NE(dialog, nullptr) << "template " << id;
+        const std::vector<std::wstring> cut = CutTexts(dialog);
+        EXPECT_TRUE(cut.empty()) << "template " << id << " cuts " << testing::PrintToString(cut);
+        ::DestroyWindow(dialog);
+    }
+    ::DestroyWindow(host);
 }
 
 TEST(ResourcesTest, IconsComeIn16_32And48Pixels)

@@ -297,10 +297,12 @@ TEST_F(StartPagesTest, TheConnectingPageHandsTheIdentifiedDeviceOn)
     {
         const char* device;
         const char* page;
+        bool versionRead; // a legacy device's software version
     };
     const Case cases[] = {
-        {"zav", "SubZavConnectedDlg"},
-        {"legacy:software=3.1.9:silent=switch", "SubLegacyConnectedDlg"},
+        {"zav", "SubZavConnectedDlg", false},
+        {"legacy:software=3.1.9:silent=switch", "SubLegacyConnectedDlg", true},
+        {"legacy:silent=switch+software", "SubLegacyConnectedDlg", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
@@ -309,6 +311,7 @@ TEST_F(StartPagesTest, TheConnectingPageHandsTheIdentifiedDeviceOn)
         EXPECT_EQ(Buttons(), (FrameButtons{false, true, false, false}));
         ASSERT_TRUE(PumpUntil([&] { return IsCurrent(c.page); }, 20000));
         EXPECT_EQ(ConnectingPage().m_pIdentifier, nullptr);
+        EXPECT_EQ(theApp.m_identification.softwareVersionRead, c.versionRead ? 1 : 0);
         ASSERT_NE(theApp.m_pLink, nullptr);
         EXPECT_EQ(theApp.m_pLink->m_pUser, nullptr) << "the identifier has left the link";
 

@@ -10,6 +10,7 @@
 #include "Quillon/wizard/EnterPinDlg.h"
 #include "Quillon/wizard/ModuleVersionInfo.h"
 #include "win/support/TestPrompts.h"
+#include "win/support/TextFit.h"
 #include "win/support/WinTestHarness.h"
 
 namespace {
@@ -22,39 +23,6 @@ HWND Item(CDialog& dialog, int id)
 void Click(CDialog& dialog, int id)
 {
     ::SendMessageW(Item(dialog, id), BM_CLICK, 0, 0);
-}
-
-// The texts of the dialog's statics that their controls cut off: wider than the control (a word
-// longer than a line) or more lines than fit in its height, measured in the control's own font.
-std::vector<std::wstring> CutTexts(CDialog& dialog)
-{
-    std::vector<std::wstring> cut;
-    for (HWND child = ::GetWindow(dialog.m_hWnd, GW_CHILD); child != nullptr;
-         child = ::GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t className[16] = {};
-        ::GetClassNameW(child, className, 16);
-        const LONG style = ::GetWindowLongW(child, GWL_STYLE);
-        const LONG kind = style & SS_TYPEMASK;
-        const std::wstring text = WindowText(child);
-        if (_wcsicmp(className, L"Static") != 0 || text.empty() ||
-            (kind != SS_LEFT && kind != SS_CENTER && kind != SS_RIGHT)) {
-            continue;
-        }
-        RECT client = {};
-        ::GetClientRect(child, &client);
-        RECT needed = {0, 0, client.right, 0};
-        HDC dc = ::GetDC(child);
-        HGDIOBJ old =
-            ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(child, WM_GETFONT, 0, 0)));
-        ::DrawTextW(dc, text.c_str(), -1, &needed,
-                    DT_CALCRECT | DT_WORDBREAK | ((style & SS_NOPREFIX) != 0 ? DT_NOPREFIX : 0));
-        ::SelectObject(dc, old);
-        ::ReleaseDC(child, dc);
-        if (needed.right > client.right || needed.bottom > client.bottom) {
-            cut.push_back(text);
-        }
-    }
-    return cut;
 }
 
 struct PinCase
@@ -107,7 +75,8 @@ TEST(EnterPinDlgTest, ShowsItsTextsAndBindsTheEdit)
         // OK is the default button, so Enter anywhere in the dialog acts as OK.
         EXPECT_EQ(::SendMessageW(dialog.m_hWnd, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
         EXPECT_FALSE(SaveScreenshot(dialog.m_hWnd, L"CEnterPinDlg").empty());
-        EXPECT_TRUE(CutTexts(dialog).empty()) << testing::PrintToString(CutTexts(dialog));
+        EXPECT_TRUE(CutTexts(dialog.m_hWnd).empty())
+            << testing::PrintToString(CutTexts(dialog.m_hWnd));
         Click(dialog, IDCANCEL);
     });
 }
@@ -149,7 +118,7 @@ TEST(AboutDlgTest, ShowsTheVersionThatTheVersionBlockCarriesAndEndsByItsDefaults
                  child = ::GetWindow(child, GW_HWNDNEXT)) {
                 versionShown = versionShown || WindowText(child) == L"Quillon, Version 1.0";
             }
-            cut = CutTexts(d);
+            cut = CutTexts(d.m_hWnd);
             if (ending.result == IDOK) {
                 EXPECT_FALSE(SaveScreenshot(d.m_hWnd, L"CAboutDlg").empty());
             }

@@ -179,6 +179,39 @@ TEST_F(ZavConfigurePageTest, TheDevicesFileIsEditedSentBackAndTheDeviceReset)
     EXPECT_EQ(theApp.m_pZavDriver, driver);
 }
 
+// A form built for product type 0 would lose the device's other keys (micgain) from the file
+// that Next sends back.
+TEST_F(ZavConfigurePageTest, TheFormWaitsForTheDevicesProductType)
+{
+    for (bool silentAtFirst : {false, true}) {
+        SCOPED_TRACE(silentAtFirst ? "the first question unanswered" : "answered at once");
+        CZavPersonality& device = Open("");
+        // A Bluetooth reconnect: the driver forgets the product type.
+        theApp.m_pZavDriver->OnConnected();
+        if (silentAtFirst) {
+            device.Change([](ZavDeviceSettings& s) { s.silent = {kZavSoftwareVersion}; });
+        }
+        Configure();
+        if (silentAtFirst) {
+            ASSERT_TRUE(PumpUntil([&] { return device.HeardCount(kZavConfigReceiveFile) > 0; }));
+            PumpFor(500);
+            EXPECT_EQ(Status(), kLoading);
+            EXPECT_TRUE(Page().m_form.m_bDisabled);
+            EXPECT_FALSE(Visible(IDC_CONFIG_FORM)) << "no tabs of another product";
+            EXPECT_FALSE(Buttons().next);
+            Shot(L"SubZavConfigureDlg-waiting-for-product");
+            device.Change([](ZavDeviceSettings& s) { s.silent.clear(); });
+        }
+        ASSERT_TRUE(Loaded());
+        EXPECT_EQ(Page().m_form.m_deviceType, 48);
+        EXPECT_TRUE(Visible(IDC_CONFIG_FORM));
+        IIniControl* micgain = Control(L"re6000devid", L"micgain");
+        ASSERT_NE(micgain, nullptr);
+        EXPECT_EQ(micgain->GetValue(), L"5");
+        TearDown();
+    }
+}
+
 TEST_F(ZavConfigurePageTest, AReceiveThatFailsLeavesTheReadFailureAndNextOff)
 {
     struct Case

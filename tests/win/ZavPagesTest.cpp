@@ -230,6 +230,47 @@ TEST_F(ZavPagesTest, TheConnectedPageShowsWhatTheDeviceReportsAndRefreshes)
     EXPECT_TRUE(PumpUntil([&] { return Visible(page, IDC_SERIAL_NUMBER); }, kLimitMs));
 }
 
+// The replies the virtual device cannot vary, given to the page as the driver would.
+TEST_F(ZavPagesTest, TheConnectedPageShowsCodingVersionsByTypeAndBypassOnlyForLocalId2)
+{
+    Connect("product=20:silent=coding+local-id");
+    OpenFrame();
+    auto& page = Show<CSubZavConnectedDlg>("SubZavConnectedDlg");
+    ASSERT_TRUE(PumpUntil([&] { return Visible(page, IDC_SERIAL_NUMBER); }, kLimitMs));
+
+    // Both ends of each excluded range and their neighbours; 7, 9, 15, 31, 38, 63 and 69 are
+    // no known product.
+    struct Coding
+    {
+        WORD type;
+        bool shown;
+    };
+    for (const Coding& c :
+         {Coding{7, false}, Coding{8, false}, Coding{9, false}, Coding{15, false},
+          Coding{16, false}, Coding{17, true}, Coding{21, true}, Coding{22, false},
+          Coding{23, true}, Coding{24, false}, Coding{25, true}, Coding{31, false},
+          Coding{32, false}, Coding{37, false}, Coding{38, false}, Coding{63, false},
+          Coding{64, false}, Coding{68, false}, Coding{69, false}}) {
+        m_frame->ShowPageByName("SubZavConnectedDlg"); // hides the statics again
+        page.OnCodingVersion(c.type, 0x1a2b, 0x0c, 0x3d4e);
+        PumpMessages();
+        EXPECT_EQ(Visible(page, IDC_CODING_VERSION), c.shown) << "type " << c.type;
+    }
+
+    struct LocalId
+    {
+        DWORD id, value;
+        bool shown;
+    };
+    m_frame->ShowPageByName("SubZavConnectedDlg");
+    for (const LocalId& c : {LocalId{3, 1, false}, LocalId{1, 1, false}, LocalId{2, 1, true},
+                             LocalId{3, 0, true}, LocalId{0, 0, true}, LocalId{2, 0, false}}) {
+        page.OnLocalId(c.id, c.value);
+        PumpMessages();
+        EXPECT_EQ(Visible(page, IDC_BYPASS_TEXT), c.shown) << "id " << c.id << " = " << c.value;
+    }
+}
+
 TEST_F(ZavPagesTest, ASilentSoftwareVersionRequestIsLinkLossLeadingByTheLinksKind)
 {
     struct Case
@@ -447,6 +488,75 @@ TEST_F(ZavPagesTest, TheSelectFilePageChecksImagesAgainstTheDevice)
     EXPECT_EQ(Buttons(), (FrameButtons{true, true, false, false}));
     Click(IDC_PREV_BUTTON);
     EXPECT_TRUE(IsCurrent("SubZavConnectedDlg"));
+}
+
+// An image checked against one device must not go to another: every visit checks anew.
+TEST_F(ZavPagesTest, EachVisitOfTheSelectFilePageStartsWithNextOff)
+{
+    Connect("product=20");
+    OpenFrame("SubZavConnectedDlg");
+    ClickOnPage(IDC_UPDATE_BUTTON);
+    auto& page = ToSelectFile();
+    ChooseFile(MakeImage("dabel.vup", 20, 3, 4, 6));
+    ClickOnPage(IDC_OPEN_BUTTON);
+    ASSERT_TRUE(Buttons().next);
+
+    // A new link to a device of another product, its connected page, "Update".
+    m_frame->ShowPageByName("SubSelectInterfaceDlg");
+    Connect("product=21");
+    Show<CSubZavConnectedDlg>("SubZavConnectedDlg");
+    ClickOnPage(IDC_UPDATE_BUTTON);
+    ASSERT_TRUE(IsCurrent("SubZavSelectFileDlg"));
+    EXPECT_EQ(Buttons(), (FrameButtons{false, true, false, false}));
+    EXPECT_EQ(page.m_paths.GetCount(), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        CSingleLock lock(&page.m_lock, true);
+        return page.m_bootstrapVersion.known;
+    }));
+    PumpMessages();
+    EXPECT_FALSE(Buttons().next);
+}
+
+// The device's records may come after the user chose an image, which was then taken unchecked.
+TEST_F(ZavPagesTest, AnImageTakenBeforeTheDevicesAnswersIsCheckedWhenTheyCome)
+{
+    const wchar_t* kNewer = L"Current version of software is newer than the one selected";
+    struct Case
+    {
+        const char* device;
+        bool next;
+        const wchar_t* warning;
+    };
+    for (const Case& c : {Case{"product=21", false, L"Invalid Update File"},
+                          Case{"product=20:application=3.4.5", true, kNewer},
+                          Case{"product=20:application=3.4.3", true, nullptr}}) {
+        SCOPED_TRACE(c.device);
+        CZavPersonality& device = Connect((std::string(c.device) + ":silent=software").c_str());
+        OpenFrame();
+        auto& page = Show<CSubZavSelectFileDlg>("SubZavSelectFileDlg");
+        ChooseFile(MakeImage("early.vup", 20, 3, 4, 4));
+        ClickOnPage(IDC_OPEN_BUTTON);
+        ASSERT_EQ(Buttons(), (FrameButtons{true, true, false, false}));
+
+        // The device answers at last.
+        device.Change([](ZavDeviceSettings& s) { s.silent.clear(); });
+        theApp.m_pZavDriver->RequestSoftwareVersion();
+        ASSERT_TRUE(PumpUntil([&] {
+            CSingleLock lock(&page.m_lock, true);
+            return page.m_bootstrapVersion.known && page.m_softwareVersion.known;
+        }));
+        PumpUntil([&] { return Visible(page, IDC_FILE_WARNING_TEXT); }, 300);
+        EXPECT_EQ(Buttons(), (FrameButtons{c.next, true, false, false}));
+        EXPECT_EQ(Visible(page, IDC_FILE_WARNING_TEXT), c.warning != nullptr);
+        if (c.warning != nullptr) {
+            EXPECT_EQ(Text(page, IDC_FILE_WARNING_TEXT), c.warning);
+        }
+        EXPECT_EQ(Text(page, IDC_FILE_VERSION), L"03.04.04");
+        if (!c.next) {
+            Shot(L"SubZavSelectFileDlg-invalid-late");
+        }
+        m_frame.reset();
+    }
 }
 
 TEST_F(ZavPagesTest, AnApplicationOfSoftwareType62IsResetForItsBootloaderConsole)
@@ -677,7 +787,7 @@ TEST_F(ZavUpdateRoadTest, AModuleUpdateCreepsAndEndsOnTheBluetoothModulePage)
     }
 }
 
-TEST_F(ZavUpdateRoadTest, TheCreepStopsBelowTheTopAndNeedsARangeOfAHundred)
+TEST_F(ZavUpdateRoadTest, TheCreepAddsAHundredthOfTheRangeEachSecondAndStopsBelowTheTop)
 {
     Connect("product=20:flash=silent");
     OpenFrame();
@@ -694,6 +804,17 @@ TEST_F(ZavUpdateRoadTest, TheCreepStopsBelowTheTopAndNeedsARangeOfAHundred)
         page.SendMessage(WM_TIMER, 1, 0);
         EXPECT_EQ(page.m_programmingBar.GetPos(), c.after) << c.upper << " " << c.start;
     }
+
+    // The page's own timer: one step a second (two steps here), with room for a busy machine.
+    page.m_programmingBar.SetRange32(0, 100);
+    page.m_programmingBar.SetPos(0);
+    page.m_creeping = true;
+    ASSERT_TRUE(PumpUntil([&] { return page.m_programmingBar.GetPos() >= 1; }, 3000));
+    const DWORD first = ::GetTickCount();
+    ASSERT_TRUE(PumpUntil([&] { return page.m_programmingBar.GetPos() >= 3; }, 6000));
+    const DWORD twoSteps = ::GetTickCount() - first;
+    EXPECT_GE(twoSteps, 1700u);
+    EXPECT_LE(twoSteps, 3500u);
     page.m_creeping = false;
 }
 

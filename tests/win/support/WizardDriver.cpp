@@ -7,6 +7,7 @@
 #include "Quillon/res/resource.h"
 #include "Quillon/wizard/PageRegistry.h"
 #include "Quillon/wizard/WizardSubDialog.h"
+#include "win/support/TextFit.h"
 
 CQuillonDlg& CWizardDriver::Open(const std::vector<WizardPageEntry>& table, const char* page)
 {
@@ -64,6 +65,16 @@ void CWizardDriver::ClickOnPage(int id)
 void CWizardDriver::Shot(const wchar_t* name)
 {
     EXPECT_FALSE(SaveScreenshot(m_frame->m_hWnd, name).empty());
+    // What the page shows in this state must show whole.
+    CWizardSubDialog* page = Current();
+    for (HWND window : {m_frame->m_hWnd, page != nullptr ? page->m_hWnd : nullptr}) {
+        const std::vector<std::wstring> cut = CutTexts(window, true);
+        EXPECT_TRUE(cut.empty()) << "cut in " << testing::PrintToString(std::wstring(name)) << ": "
+                                 << testing::PrintToString(cut);
+        const std::vector<std::wstring> cutHtml = CutHtmlTexts(window);
+        EXPECT_TRUE(cutHtml.empty()) << "cut in " << testing::PrintToString(std::wstring(name))
+                                     << ": " << testing::PrintToString(cutHtml);
+    }
 }
 
 void UseRealPages(std::vector<WizardPageEntry>& table,

@@ -352,13 +352,13 @@ void CZavDriver::OnDataAvailable()
 
 void CZavDriver::OnConnected()
 {
-    m_deviceInfo.productType = 0;
+    m_deviceInfo.ClearProductType();
     GetUser()->OnLinkConnected();
 }
 
 void CZavDriver::OnDisconnected()
 {
-    m_deviceInfo.productType = 0;
+    m_deviceInfo.ClearProductType();
     GetUser()->OnLinkDisconnected();
 }
 

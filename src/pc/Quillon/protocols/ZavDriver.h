@@ -63,6 +63,7 @@ public:
 
     // IZavHandlerCallbacks, on the worker.
     IZavDriverUser* GetUser() override { return m_pUser.load(); }
+    // The record is also read by pages on the user-interface thread; it locks itself.
     ZavDeviceInfo* GetDeviceInfo() override { return &m_deviceInfo; }
     void SetSendParameters(const CString& localPath, const CString& remoteName) override;
     void SetReceiveParameters(const CString& directory, const CString& name,

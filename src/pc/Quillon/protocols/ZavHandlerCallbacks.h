@@ -2,18 +2,10 @@
 // parameters of the file transfer it accepts.
 #pragma once
 
+#include "Quillon/protocols/ZavDeviceInfo.h"
 #include "Quillon/protocols/ZavDriverUser.h"
 #include "framework/core/CString.h"
 #include "framework/core/Types.h"
-
-#include <atomic>
-
-// The driver's record of the connected device. The worker writes the product type from the first
-// software-version record, the link's connection reports clear it, pages read it: hence atomic.
-struct ZavDeviceInfo
-{
-    std::atomic<WORD> productType{0};
-};
 
 // Implemented by CZavDriver. Called on the driver's worker thread only.
 class IZavHandlerCallbacks

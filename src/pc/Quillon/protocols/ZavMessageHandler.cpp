@@ -120,7 +120,7 @@ int CZavHandlerSoftwareVersion::OnReply(CZavMessage& reply, IZavHandlerCallbacks
         const BYTE build = TakeByte(reply);
         IZavDriverUser* user = driver->GetUser();
         if (index == 0) {
-            driver->GetDeviceInfo()->productType = type;
+            driver->GetDeviceInfo()->SetProductType(type);
             user->OnProductType(type);
             user->OnBootstrapVersion(type, major, minor, build);
         } else {

@@ -35,6 +35,7 @@ enum Code : int
     kSendFailed = 5,
     kResetAnswered = 6,
     kResetTimedOut = 7,
+    kProductTypeKnown = 8,
 };
 
 CString MakeTempFile()
@@ -92,12 +93,30 @@ void CSubZavConfigureDlg::OnSetActive()
     m_pDriver = driver;
     driver->m_pUser = this;
     m_form.DisableForm();
-    RebuildConfigForm(m_form, driver->GetDeviceInfo()->productType);
+    m_fileWaiting = false;
+    m_formBuilt = BuildFormForDevice();
+    // No tabs of another product meanwhile.
+    m_form.ShowWindow(m_formBuilt ? SW_SHOW : SW_HIDE);
+    if (!m_formBuilt) {
+        // After a reconnect nothing else asks; the answer comes before the file.
+        driver->RequestSoftwareVersion();
+    }
     ShowStatus(kLoadingText);
     ShowBusy(true);
     driver->ConfigReceiveFile(m_tempPath.GetString());
     SetTimer(kKeepAliveTimer, kKeepAliveMs);
     m_pController->UpdateButtons();
+}
+
+bool CSubZavConfigureDlg::BuildFormForDevice()
+{
+    WORD type = 0;
+    CZavDriver* driver = m_pDriver;
+    if (driver == nullptr || !driver->GetDeviceInfo()->GetProductType(&type)) {
+        return false;
+    }
+    RebuildConfigForm(m_form, type);
+    return true;
 }
 
 void CSubZavConfigureDlg::OnKillActive()
@@ -134,9 +153,19 @@ void CSubZavConfigureDlg::OnWizardBack()
 void CSubZavConfigureDlg::OnTimer(UINT_PTR id)
 {
     if (CZavDriver* driver = m_pDriver) {
-        driver->Authenticate();
+        // The keep-alive asks for the product type instead while it is still missing.
+        if (m_formBuilt) {
+            driver->Authenticate();
+        } else {
+            driver->RequestSoftwareVersion();
+        }
     }
     CWizardSubDialog::OnTimer(id);
+}
+
+void CSubZavConfigureDlg::OnProductType(WORD)
+{
+    PostMessage(WM_CONFIG_STATE, kProductTypeKnown);
 }
 
 void CSubZavConfigureDlg::OnConfigReceiveStarted(const CString&)
@@ -195,18 +224,23 @@ bool CSubZavConfigureDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, 
 void CSubZavConfigureDlg::OnConfigState(int code)
 {
     switch (code) {
+    case kProductTypeKnown:
+        // A form built for type 0 would drop the device's other keys from the file sent back.
+        if (!m_formBuilt && BuildFormForDevice()) {
+            m_formBuilt = true;
+            m_form.ShowWindow(SW_SHOW);
+            if (m_fileWaiting) {
+                m_fileWaiting = false;
+                LoadReceivedFile();
+            }
+        }
+        break;
     case kReceived:
-        ShowBusy(false);
-        m_form.EnableForm();
-        if (!m_form.Load(m_tempPath)) {
-            // A file the form cannot read is not offered for editing and sending back.
-            m_form.DisableForm();
-            ShowStatus(kReadFailedText);
-            m_statusText.ShowWindow(SW_SHOW);
+        if (!m_formBuilt) {
+            m_fileWaiting = true; // the loading text stays until the product type comes
             break;
         }
-        m_bNextEnabled = true;
-        m_pController->UpdateButtons();
+        LoadReceivedFile();
         break;
     case kReceiveFailed:
         ShowStatus(kReadFailedText);
@@ -236,6 +270,21 @@ void CSubZavConfigureDlg::OnConfigState(int code)
     default:
         break;
     }
+}
+
+void CSubZavConfigureDlg::LoadReceivedFile()
+{
+    ShowBusy(false);
+    m_form.EnableForm();
+    if (!m_form.Load(m_tempPath)) {
+        // A file the form cannot read is not offered for editing and sending back.
+        m_form.DisableForm();
+        ShowStatus(kReadFailedText);
+        m_statusText.ShowWindow(SW_SHOW);
+        return;
+    }
+    m_bNextEnabled = true;
+    m_pController->UpdateButtons();
 }
 
 void CSubZavConfigureDlg::ShowStatus(const wchar_t* text)

@@ -24,6 +24,8 @@ public:
     ~CSubZavConfigureDlg() override;
 
     // Builds the form for the device's product type, disabled, and asks for the device's file.
+    // While the device has not reported its product type (just connected or reconnected), the
+    // page asks for it and builds the form, and loads the file, once it comes.
     void OnSetActive() override;
     void OnKillActive() override;
     // Saves the form into the temporary file and sends it; a save that fails sends nothing.
@@ -31,6 +33,7 @@ public:
     void OnWizardBack() override;
 
     // On the driver's thread: each posts WM_CONFIG_STATE with its code.
+    void OnProductType(WORD productType) override;
     void OnConfigReceiveStarted(const CString& localPath) override;
     void OnConfigReceived(const CString& localPath) override;
     void OnConfigReceiveFailed(const CString& localPath) override;
@@ -46,6 +49,10 @@ public:
     CPictureEx m_animation;
     CXHTMLStatic m_statusText;
     CString m_tempPath;
+    // This visit's form is built for the device's product type.
+    bool m_formBuilt = false;
+    // The device's file came before its product type.
+    bool m_fileWaiting = false;
 
 protected:
     BOOL OnInitDialog() override;
@@ -56,6 +63,10 @@ protected:
 
 private:
     void OnConfigState(int code);
+    // The form for the product type in the driver's record; false, and nothing built, while the
+    // device has not reported one.
+    bool BuildFormForDevice();
+    void LoadReceivedFile();
     void ShowStatus(const wchar_t* text);
     void ShowBusy(bool shown);
 };

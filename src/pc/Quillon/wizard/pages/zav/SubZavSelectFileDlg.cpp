@@ -36,6 +36,8 @@ void CSubZavSelectFileDlg::OnSetActive()
 {
     ClearFileChoice();
     m_bBackEnabled = true;
+    // An image checked on an earlier visit may have been checked against another device.
+    m_bNextEnabled = false;
     {
         CSingleLock lock(&m_lock, true);
         m_bootstrapVersion.known = false;
@@ -74,6 +76,7 @@ void CSubZavSelectFileDlg::OnBootstrapVersion(WORD type, BYTE major, BYTE minor,
 {
     CSingleLock lock(&m_lock, true);
     m_bootstrapVersion = {true, {type, 0, major, minor, build}};
+    PostRecordsChanged();
 }
 
 void CSubZavSelectFileDlg::OnSoftwareVersion(WORD type, BYTE major, BYTE minor, BYTE build)
@@ -81,6 +84,30 @@ void CSubZavSelectFileDlg::OnSoftwareVersion(WORD type, BYTE major, BYTE minor, 
     CSingleLock lock(&m_lock, true);
     KnownVersion& record = IsModuleFirmware(type) ? m_moduleVersion : m_softwareVersion;
     record = {true, {type, 0, major, minor, build}};
+    PostRecordsChanged();
+}
+
+void CSubZavSelectFileDlg::PostRecordsChanged()
+{
+    // One message for the records of one reply.
+    if (!m_recheckQueued.exchange(true)) {
+        PostMessage(WM_RECORDS_CHANGED);
+    }
+}
+
+bool CSubZavSelectFileDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (message != WM_RECORDS_CHANGED) {
+        return CSelectFilePage::OnMessage(message, wParam, lParam, result);
+    }
+    *result = 0;
+    m_recheckQueued = false;
+    // An image taken before these records came skipped the checks they allow. Records that
+    // arrive after the page was left find no image of this visit.
+    if (m_pDriver.load() != nullptr && m_bNextEnabled) {
+        CheckAndShow(theApp.m_imagePath, false);
+    }
+    return true;
 }
 
 void CSubZavSelectFileDlg::OnOpenFile()
@@ -89,11 +116,18 @@ void CSubZavSelectFileDlg::OnOpenFile()
     if (!AskForImageFile(this, &path)) {
         return;
     }
+    CheckAndShow(path, true);
+}
+
+void CSubZavSelectFileDlg::CheckAndShow(const CString& path, bool take)
+{
     m_warningText.ShowWindow(SW_HIDE);
     m_warningIcon.ShowWindow(SW_HIDE);
     bool isModule = false;
     if (CheckUpdateFile(path, &isModule)) {
-        TakeImageFile(path);
+        if (take) {
+            TakeImageFile(path);
+        }
         theApp.m_isModuleImage = isModule;
         m_bNextEnabled = true;
     } else {

@@ -22,9 +22,13 @@ public:
         VersionRecord version;
     };
 
+    // Posted by the record notifications: the image taken on this visit is checked again.
+    static constexpr UINT WM_RECORDS_CHANGED = WM_APP + 1;
+
     CSubZavSelectFileDlg();
 
-    // Forgets the device's records and asks for them again; Next stays as "Open" left it.
+    // Forgets the device's records and asks for them again; Next is off until an image is
+    // chosen and checked on this visit.
     void OnSetActive() override;
     void OnKillActive() override;
     // The bootloader console for software type 62 (the device is reset first), else the
@@ -34,7 +38,7 @@ public:
     // Button "Open": the file dialog, then the check.
     void OnOpenFile() override;
 
-    // On the driver's thread: the records, under m_lock.
+    // On the driver's thread: the records, under m_lock; each posts WM_RECORDS_CHANGED.
     void OnBootstrapVersion(WORD type, BYTE major, BYTE minor, BYTE build) override;
     void OnSoftwareVersion(WORD type, BYTE major, BYTE minor, BYTE build) override;
 
@@ -50,15 +54,23 @@ public:
     KnownVersion m_softwareVersion;
     KnownVersion m_moduleVersion;
     CCriticalSection m_lock;
+    // A WM_RECORDS_CHANGED is queued and not yet handled.
+    std::atomic<bool> m_recheckQueued{false};
 
     CStatic m_warningText;
     CStatic m_warningIcon;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     // Keep-alive: Authenticate, whose answer is not used.
     void OnTimer(UINT_PTR id) override;
 
 private:
     void SetWarningIcon(int iconId);
+    // Checks `path` and shows the outcome: a valid image turns Next on (with `take` it also
+    // becomes the list's first row and the application's image); an invalid one shows why and
+    // turns Next off.
+    void CheckAndShow(const CString& path, bool take);
+    void PostRecordsChanged();
 };
