@@ -6,6 +6,7 @@
 #include "core/support/WaitFor.h"
 #include "framework/core/CString.h"
 #include "simdevice/BootloaderPersonality.h"
+#include "simdevice/ImageMaker.h"
 #include "simdevice/LegacyPersonality.h"
 #include "simdevice/MemoryLink.h"
 #include "simdevice/Personalities.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -275,13 +277,23 @@ private:
     fs::path m_dir;
 };
 
-// Every byte value, in an order that is no console text.
+// An intact image of `size` bytes (at least its 77 bytes of header), which the console programs:
+// a payload of every byte value, in an order that is no console text.
+constexpr size_t kImageHeaderBytes = 77;
 Bytes ImageOf(size_t size)
 {
-    Bytes image(size);
-    for (size_t i = 0; i < size; ++i) {
-        image[i] = static_cast<BYTE>(i * 7 + 3);
+    ImageMaker maker;
+    maker.leadingText.clear();
+    maker.productType = 20;
+    maker.versionMajor = 3;
+    maker.versionMinor = 2;
+    maker.versionBuild = 7;
+    maker.payload.resize(size - kImageHeaderBytes);
+    for (size_t i = 0; i < maker.payload.size(); ++i) {
+        maker.payload[i] = static_cast<BYTE>(i * 7 + 3);
     }
+    Bytes image = maker.Make();
+    EXPECT_EQ(image.size(), size);
     return image;
 }
 
@@ -390,14 +402,13 @@ TEST(BootstrapFlash, UpdatesAConsoleThatAnswersTheWakeSequence)
     EXPECT_EQ(heard.back().baud, 115200);
     EXPECT_EQ(rig.link.LineRate(), 115200);
 
-    // Once stopped it starts anew; a Stop at once waits for the worker, which ends after the
-    // login it is in.
+    // Once stopped it starts anew; a Stop at once cuts the login's first pause short: nothing is
+    // read, reported or reset after it.
     rig.Start(L"another.vup");
     rig.flasher.Stop();
-    EXPECT_EQ(rig.timeline.Lines(),
-              Joined({lines,
-                      {"stage 1", "baud 19200", "write <8 bytes> @19200", "write <8 bytes> @19200",
-                       "read", "write \\r\\n\\r\\n @19200"}}));
+    EXPECT_EQ(rig.timeline.Lines(), Joined({lines,
+                                            {"stage 1", "baud 19200", "write <8 bytes> @19200",
+                                             "write <8 bytes> @19200"}}));
 }
 
 TEST(BootstrapFlash, UpdatesALegacyDeviceThatFallsIntoItsConsole)
@@ -422,24 +433,73 @@ TEST(BootstrapFlash, UpdatesALegacyDeviceThatFallsIntoItsConsole)
     const BYTE* frame = request.BuildFrame();
     rig.link.Write(frame, request.FrameSize());
     EXPECT_TRUE(WaitUntil([&] { return legacy.HeardCount(LegacyRequest::ReadSoftware) == 1; }, 5s));
+    // It runs the image's software now.
+    const LegacyVersion software = legacy.Current().software;
+    EXPECT_EQ(std::vector<int>({software.major, software.minor, software.build}),
+              std::vector<int>({3, 2, 7}));
 }
 
-TEST(BootstrapFlash, LogsInWithTheAccessWordAfterFifteenSilentPollsAndStopsBetweenSteps)
+TEST(BootstrapFlash, LogsInWithTheAccessWordAfterFifteenSilentPollsAndStopsInThePauseAfter)
 {
     BootloaderSettings settings;
     settings.wake.withheld = true;
     Rig rig(settings);
     rig.Start(L"never-opened.vup");
-    ASSERT_TRUE(rig.timeline.WaitFor("stage 3", 20s));
-    rig.flasher.Stop(); // takes effect once "echo off" has had its answer
+    ASSERT_TRUE(rig.timeline.WaitFor("write echo off\\r\\n @19200", 20s));
+    rig.flasher.Stop(); // cuts the pause that waits for the echo to go off
     EXPECT_EQ(rig.tap.m_pUser, nullptr);
 
     std::vector<std::string> login = SilentLogin();
     login.back() = "read"; // the access word is answered
-    EXPECT_EQ(rig.timeline.Lines(), Joined({{"stage 1"},
-                                            login,
-                                            {"write \\r\\n\\r\\n @19200", "stage 3",
-                                             "write echo off\\r\\n @19200", "read"}}));
+    EXPECT_EQ(rig.timeline.Lines(),
+              Joined({{"stage 1"},
+                      login,
+                      {"write \\r\\n\\r\\n @19200", "stage 3", "write echo off\\r\\n @19200"}}));
+}
+
+// A Stop while the console is being reached (the login's polls, the break-in) ends the run at
+// once: no failure is reported and no reset is written, although the console was never reached.
+TEST(BootstrapFlash, StopWhileReachingTheConsoleEndsTheRunWithoutAReport)
+{
+    BootloaderSettings settings;
+    settings.wake.withheld = true;
+    settings.accessWord.withheld = true;
+    settings.breakIn.withheld = true;
+    struct Case
+    {
+        const char* what;
+        std::string stopAt; // the line after which the test stops the run
+    };
+    const Case cases[] = {
+        // The login goes on polling for about 7 s after its first empty read.
+        {"the login's polls", "read nothing"},
+        // 200 break-in lines follow the first, each with a read.
+        {"the break-in", "write dddddddd\\r\\n @19200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig(settings);
+        rig.Start(L"never-opened.vup");
+        ASSERT_TRUE(rig.timeline.WaitFor(c.stopAt, 20s));
+        const std::vector<std::string> before = rig.timeline.Lines();
+        const auto stopped = std::chrono::steady_clock::now();
+        rig.flasher.Stop();
+        // Well under what the rest of the login (7 s) or of the break-in (200 reads) would take.
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, 2s);
+        const std::vector<std::string> lines = rig.timeline.Lines();
+        // The run ended within the read it was in: at most that read and one more break-in line.
+        ASSERT_GE(lines.size(), before.size());
+        const std::vector<std::string> after(lines.begin() + static_cast<long>(before.size()),
+                                             lines.end());
+        EXPECT_LE(after.size(), 2u);
+        for (const std::string& line : after) {
+            EXPECT_TRUE(line == "read nothing" || line == "write dddddddd\\r\\n @19200") << line;
+        }
+        for (const std::string& line : lines) {
+            EXPECT_FALSE(line.starts_with("failed")) << line;
+        }
+        EXPECT_FALSE(WaitUntil([&] { return rig.timeline.Lines() != lines; }, 300ms));
+    }
 }
 
 TEST(BootstrapFlash, BreaksInWhenLoginGetsNoAnswerAndFailsAnUnconfirmedBaudChange)
@@ -542,7 +602,7 @@ TEST(BootstrapFlash, FollowsTheProgrammingLinesUntilError)
         {300, "OK\r\n"},
     };
     Rig rig(settings);
-    rig.Start(scratch.Write("image.vup", ImageOf(10)));
+    rig.Start(scratch.Write("image.vup", ImageOf(200)));
     ASSERT_TRUE(rig.FinishWithReset());
 
     EXPECT_EQ(Slice(rig.timeline.Lines(false), "stage 7"),
@@ -562,6 +622,84 @@ TEST(BootstrapFlash, FollowsTheProgrammingLinesUntilError)
         split = split || (reads[i].ends_with("PROGRESS 5") && reads[i + 1].starts_with("0\r\n"));
     }
     EXPECT_TRUE(split);
+}
+
+// The console programs only an image that arrived whole and intact, and its device then runs the
+// image's software; any other ends in the device's "ERROR".
+TEST(BootstrapFlash, TheConsoleProgramsOnlyAWholeIntactImage)
+{
+    CScratch scratch;
+    const Bytes image = ImageOf(200000);
+    Bytes damaged = image;
+    damaged[150000] ^= 0x01;
+    struct Case
+    {
+        const char* what;
+        Bytes sent;
+        bool programmed;
+    };
+    const Case cases[] = {
+        {"the whole image", image, true},
+        {"its first 100000 bytes", Bytes(image.begin(), image.begin() + 100000), false},
+        {"a changed payload byte", damaged, false},
+    };
+    const std::vector<std::string> kCheckFails = {"stage 7", "stage 9", "stage 10", "failed 4",
+                                                  "write reset\\r\\n @115200"};
+    // The runs go side by side: each spends seconds in its pauses.
+    std::vector<std::unique_ptr<Rig>> rigs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        rigs.push_back(std::make_unique<Rig>());
+        rigs.back()->Start(scratch.Write("image" + std::to_string(i) + ".vup", cases[i].sent));
+    }
+    for (size_t i = 0; i < rigs.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        Rig& rig = *rigs[i];
+        ASSERT_TRUE(rig.FinishWithReset());
+        EXPECT_EQ(Slice(rig.timeline.Lines(false), "stage 7"),
+                  c.programmed ? kProgrammed : kCheckFails);
+        EXPECT_EQ(rig.console->Image(), c.sent);
+        const std::optional<VersionRecord> software = rig.console->Programmed();
+        ASSERT_EQ(software.has_value(), c.programmed);
+        if (software) {
+            EXPECT_EQ(std::vector<int>({software->productType, software->major, software->minor,
+                                        software->build}),
+                      std::vector<int>({20, 3, 2, 7}));
+        }
+    }
+}
+
+// Two limits end a run that the device does not take on: 51 empty reads in a row while it
+// programs, and a flashing mode that is never confirmed with "READY", before any of the image.
+TEST(BootstrapFlash, FailsOnASilentDeviceOrWithoutReady)
+{
+    CScratch scratch;
+    const Bytes image = ImageOf(500);
+    const std::wstring path = scratch.Write("image.vup", image);
+    BootloaderSettings silent;
+    silent.programming.clear();
+    BootloaderSettings noReady;
+    noReady.flash.withheld = true;
+    Rig quiet(silent);
+    Rig refusing(noReady);
+    // An empty read waits its whole time-out here: the shorter the quicker.
+    quiet.link.SetReadTimeout(20);
+    quiet.Start(path);
+    refusing.Start(path);
+
+    ASSERT_TRUE(quiet.FinishWithReset());
+    const std::vector<std::string> awaiting = Slice(quiet.timeline.Lines(), "stage 7");
+    EXPECT_EQ(awaiting, Joined({{"stage 7"},
+                                Repeat({"read nothing"}, 51),
+                                {"failed 4", "write reset\\r\\n @115200"}}));
+    EXPECT_EQ(quiet.console->Image(), image);
+
+    ASSERT_TRUE(refusing.FinishWithReset());
+    std::vector<std::string> unconfirmed = Slice(kToFlashMode, "stage 1", "stage 6");
+    unconfirmed.back() = "read nothing"; // the answer to "flash -uart"
+    EXPECT_EQ(refusing.timeline.Lines(),
+              Joined({unconfirmed, {"failed 3", "write reset\\r\\n @115200"}}));
+    EXPECT_TRUE(refusing.console->Image().empty());
 }
 
 TEST(BootstrapFlash, StopDuringTheUploadEndsBetweenChunksWithoutResetting)

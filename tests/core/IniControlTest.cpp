@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Quillon/config/IniControl.h"
@@ -100,6 +101,40 @@ TEST(IniControlTest, TheTablesHaveTheirSizesAndEndWithNullRecords)
     }
     EXPECT_EQ(VehicleTypeTable[22].text, nullptr);
     EXPECT_EQ(VariantTable[5].vehicleFilter, nullptr);
+}
+
+// The read-only vehicle display's texts, which differ from the vehicle list's.
+TEST(IniControlTest, TheVehicleDisplayNamesAreTheDevicesOwn)
+{
+    const std::vector<std::pair<std::wstring, std::wstring>> expected = {
+        {L"astonmartin", L"AstonMartin Gen 1"},
+        {L"astonmartingen2", L"AstonMartin Gen 2"},
+        {L"audi", L"Audi MMI2G"},
+        {L"audimmi3g", L"Audi MMI3G"},
+        {L"audimmi3g-ext", L"Audi MMI3G w/Bose or B&O"},
+        {L"bmw", L"BMW"},
+        {L"bmwbase", L"BMW (Non-MP3)"},
+        {L"freelander", L"Freelander"},
+        {L"jaguar", L"Jaguar"},
+        {L"lamborghini", L"Lamborghini"},
+        {L"landrover", L"Land Rover Gen 1"},
+        {L"landrovergen2premium", L"Land Rover Gen 2"},
+        {L"mb", L"Mercedes Benz NTG 2.0"},
+        {L"mbagw", L"Mercedes Benz AGW NTG 2.0"},
+        {L"mbntg2008plus", L"Mercedes Benz NTG 2.5/4.0/4.5/4.7"},
+        {L"mini", L"Mini"},
+        {L"porsche", L"Porsche"},
+        {L"porschepcm3", L"Porsche PCM3.x/CDR3x"},
+        {L"saab", L"Saab"},
+        {L"volvo", L"Volvo Gen 1"},
+        {L"volvogen2", L"Volvo Gen 2"},
+        {L"volvogen2premium", L"Volvo Gen 2 Premium"},
+    };
+    std::vector<std::pair<std::wstring, std::wstring>> names;
+    for (const IniValueRecord* r = VehicleDisplayNameTable; r->value != nullptr; ++r) {
+        names.emplace_back(r->value, r->text);
+    }
+    EXPECT_EQ(names, expected);
 }
 
 } // namespace

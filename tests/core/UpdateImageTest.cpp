@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -52,10 +53,12 @@ ImageMaker BaseMaker()
     ImageMaker m;
     m.leadingText = "Talvenex software update v2.5";
     m.padding = 3;
+    std::array<uint8_t, 16> reserved{};
     for (uint8_t i = 0; i < 16; ++i) {
         m.key[i] = static_cast<uint8_t>(0x31 * i + 7);
-        m.reserved[i] = static_cast<uint8_t>(0xC0 + i);
+        reserved[i] = static_cast<uint8_t>(0xC0 + i);
     }
+    m.reserved = reserved;
     m.recordCount = 3;
     m.productType = 0x0123;
     m.versionReserved = 0x07;
@@ -210,7 +213,7 @@ protected:
         EXPECT_EQ(image.infoValue1, m.infoValue1);
         EXPECT_EQ(image.infoValue2, m.infoValue2);
         EXPECT_EQ(std::memcmp(image.key, bytes.data() + l.magicOffset + 12, 16), 0); // as stored
-        EXPECT_EQ(std::memcmp(image.reserved, m.reserved.data(), 16), 0);
+        EXPECT_EQ(std::memcmp(image.reserved, m.reserved->data(), 16), 0);
         EXPECT_EQ(image.encrypted, (m.flags & 0x100) != 0);
         EXPECT_EQ(static_cast<size_t>(image.payloadOffset), l.payloadOffset);
         EXPECT_TRUE(image.hashing);

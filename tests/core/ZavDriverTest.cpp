@@ -475,31 +475,46 @@ TEST_F(ZavDriverTest, StrayBytesAndCutFramesAreForgottenAtTheNextIdleWait)
 }
 
 // What the device reports after the image: its programming ends in success or error, and a
-// Bluetooth-module image has stages of its own.
+// Bluetooth-module image has stages of its own. Only a whole, intact image is programmed, and the
+// device then runs it: its versions are the image's.
 TEST_F(ZavDriverTest, TheDeviceReportsTheProgrammingOfWhatItReceived)
 {
+    const std::vector<std::string> kCheckFails = {"FlashStage 0", "FlashStage 1", "FlashStage 2",
+                                                  "FlashStage 7"};
+    const Bytes image = MakeImage(3000);
+    Bytes damaged = image;
+    damaged[damaged.size() - 10] ^= 0x01;
     struct Case
     {
         const char* what;
         Bytes image;
         bool fails;
         std::vector<std::string> stages;
+        const char* versions; // application and module afterwards
     };
     const Case cases[] = {
+        {"device image",
+         image,
+         false,
+         {"FlashStage 0", "FlashStage 1", "FlashStage 2", "FlashStage 3", "FlashStage 4",
+          "FlashStage 5", "FlashStage 6"},
+         "3.4.6 1.2.3"},
         {"device image, error",
-         MakeImage(3000),
+         image,
          true,
          {"FlashStage 0", "FlashStage 1", "FlashStage 2", "FlashStage 3", "FlashStage 4",
-          "FlashStage 5", "FlashStage 7"}},
+          "FlashStage 5", "FlashStage 7"},
+         "3.4.5 1.2.3"},
         {"module image",
          MakeImage(3000, 4097),
          false,
          {"FlashStage 0", "FlashStage 1", "FlashStage 2", "FlashStage 3", "FlashStage 8",
-          "FlashStage 9", "FlashStage 10"}},
-        {"not an image",
-         Bytes(3000, 0x5A),
-         false,
-         {"FlashStage 0", "FlashStage 1", "FlashStage 2", "FlashStage 7"}},
+          "FlashStage 9", "FlashStage 10"},
+         "3.4.5 3.4.6"},
+        {"not an image", Bytes(3000, 0x5A), false, kCheckFails, "3.4.5 1.2.3"},
+        {"a truncated image", Bytes(image.begin(), image.begin() + 2000), false, kCheckFails,
+         "3.4.5 1.2.3"},
+        {"a changed payload byte", damaged, false, kCheckFails, "3.4.5 1.2.3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -513,6 +528,12 @@ TEST_F(ZavDriverTest, TheDeviceReportsTheProgrammingOfWhatItReceived)
         Expect(c.stages.back());
         EXPECT_EQ(m_user.Only({"FlashStage"}), c.stages);
         EXPECT_EQ(Device().ReceivedFile("update.vup"), c.image);
+        std::string versions;
+        for (const ZavVersionRecord& r : Device().Current().software) {
+            versions += (versions.empty() ? "" : " ") + std::to_string(r.major) + "." +
+                        std::to_string(r.minor) + "." + std::to_string(r.build);
+        }
+        EXPECT_EQ(versions, c.versions);
     }
 }
 

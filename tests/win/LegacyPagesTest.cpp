@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -135,6 +137,15 @@ TEST_F(LegacyPagesTest, AnUnansweredVersionLeavesItsTextEmptyAndAPulledCableEnds
                         std::chrono::steady_clock::now() - pulled)
                         .count();
     std::printf("connecting page %lld ms after the pull\n", static_cast<long long>(ms));
+
+    // A later visit whose reads all go unanswered empties the texts that held versions.
+    Frame().ShowPageByName("SubLegacyConnectedDlg");
+    EXPECT_TRUE(PumpUntilSeen(
+        [&] {
+            return VersionText(IDC_LEGACY_SOFTWARE_VERSION).empty() &&
+                   VersionText(IDC_LEGACY_MODULE_VERSION).empty();
+        },
+        8000));
 }
 
 TEST_F(LegacyPagesTest, TheSettingsPageFollowsTheDeviceAndNextWritesTheChoicesAndResets)
@@ -180,8 +191,6 @@ TEST_F(LegacyPagesTest, TheSettingsPageFollowsTheDeviceAndNextWritesTheChoicesAn
         Frame().ShowPageByName("SubLegacyConfigureDlg");
         // Nothing to write until the device's answer has selected both lists.
         EXPECT_EQ(Buttons(), (FrameButtons{false, true, false, false}));
-        EXPECT_EQ(page.m_pEnabled->IsWindowEnabled(), c.readable);
-        EXPECT_EQ(page.m_pDisabled->IsWindowEnabled(), c.readable);
 
         ASSERT_TRUE(PumpUntil([&] { return Buttons().next; }));
         EXPECT_EQ(SelectedText(*page.m_pVehicleList), c.vehicle);
@@ -189,10 +198,14 @@ TEST_F(LegacyPagesTest, TheSettingsPageFollowsTheDeviceAndNextWritesTheChoicesAn
         if (c.readable) {
             ASSERT_TRUE(PumpUntil(
                 [&] { return page.m_pEnabled->GetCheck() != page.m_pDisabled->GetCheck(); }));
+            EXPECT_TRUE(page.m_pEnabled->IsWindowEnabled());
+            EXPECT_TRUE(page.m_pDisabled->IsWindowEnabled());
         } else {
             // Ignored without the setting: the buttons keep their state.
             page.PostMessage(CSubLegacyConfigureDlg::WM_IPOD_ENABLED, 1, 0);
             PumpFor(600);
+            EXPECT_FALSE(page.m_pEnabled->IsWindowEnabled());
+            EXPECT_FALSE(page.m_pDisabled->IsWindowEnabled());
         }
         EXPECT_EQ(page.m_pEnabled->GetCheck() == BST_CHECKED, c.enabledChecked);
         EXPECT_EQ(page.m_pDisabled->GetCheck() == BST_CHECKED, c.readable && !c.enabledChecked);
@@ -252,6 +265,103 @@ TEST_F(LegacyPagesTest, TheSettingsPageFollowsTheDeviceAndNextWritesTheChoicesAn
     }
 }
 
+// Configure pressed as soon as the connected page appears: until the device's answers have come,
+// the lists and radio buttons take no input (the answers would overwrite it), on every visit, and
+// once they have come the user's choice is what Next writes.
+TEST_F(LegacyPagesTest, TheSettingsTakeInputOnlyOnceTheDeviceHasAnsweredOnEveryVisit)
+{
+    ConnectTo("software=3.2.0:vehicle=20:browse=2:ipod=1:reset-ms=300:silent=switch");
+    ASSERT_TRUE(theApp.m_identification.ipodEnabledReadable != 0);
+    CSubLegacyConfigureDlg& page = Configure();
+    page.m_resetPauseMs = 1000;
+    CWnd* const inputs[] = {page.m_pVehicleList, page.m_pBrowseList, page.m_pEnabled,
+                            page.m_pDisabled};
+    const auto enabled = [&] {
+        std::vector<bool> states;
+        for (CWnd* input : inputs) {
+            states.push_back(input->IsWindowEnabled() != FALSE);
+        }
+        return states;
+    };
+    const std::vector<bool> kAllOff(4, false);
+    const std::vector<bool> kAllOn(4, true);
+    const std::vector<bool> kListsOn = {true, true, false, false};
+
+    // Visits: the device's iPod setting readable, not readable (as identification may find), and
+    // readable again.
+    for (const bool readable : {true, false, true}) {
+        SCOPED_TRACE(readable ? "readable" : "not readable");
+        theApp.m_identification.ipodEnabledReadable = readable ? 1 : 0;
+        ClickOnPage(IDC_CONFIGURE_BUTTON);
+        ASSERT_TRUE(IsCurrent("SubLegacyConfigureDlg"));
+        EXPECT_EQ(enabled(), kAllOff);
+        if (readable && page.m_pEnabled->GetCheck() == BST_UNCHECKED) {
+            Shot(L"SubLegacyConfigureDlg-awaiting-answer"); // the first visit
+        }
+        ASSERT_TRUE(PumpUntil([&] { return Buttons().next; }));
+        EXPECT_EQ(SelectedText(*page.m_pVehicleList), L"Land Rover Gen 2");
+        if (readable) {
+            ASSERT_TRUE(PumpUntil([&] { return enabled() == kAllOn; }));
+            EXPECT_EQ(page.m_pEnabled->GetCheck(), BST_CHECKED);
+        } else {
+            PumpFor(600); // the iPod setting is not read
+            EXPECT_EQ(enabled(), kListsOn);
+        }
+        Back();
+        ASSERT_TRUE(IsCurrent("SubLegacyConnectedDlg"));
+    }
+
+    ClickOnPage(IDC_CONFIGURE_BUTTON);
+    ASSERT_TRUE(PumpUntil([&] { return enabled() == kAllOn; }));
+    page.m_pVehicleList->SetCurSel(6); // Audi
+    page.m_pBrowseList->SetCurSel(0);
+    page.m_pDisabled->SendMessage(BM_CLICK);
+    Next();
+    ASSERT_TRUE(PumpUntil([&] { return Device()["resets"] == 1; }));
+    std::map<std::string, int> device = Device();
+    EXPECT_EQ(device["vehicle"], 3);
+    EXPECT_EQ(device["browse"], 0);
+    EXPECT_EQ(device["ipod"], 0);
+}
+
+// The tabs hold the texts the user reads: headers, label, group boxes, radio buttons and notes.
+TEST_F(LegacyPagesTest, TheSettingsTabsShowTheirCaptionsAndNotes)
+{
+    ConnectTo("software=3.2.0:silent=switch");
+    ClickOnPage(IDC_CONFIGURE_BUTTON);
+    CSubLegacyConfigureDlg& page = Configure();
+    const HWND tabs = page.m_tabs.m_hWnd;
+    std::vector<std::wstring> headers;
+    for (int i = 0; i < page.m_tabs.GetItemCount(); ++i) {
+        wchar_t text[64] = {};
+        TCITEMW item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = 64;
+        ::SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        headers.push_back(text);
+    }
+    EXPECT_EQ(headers, (std::vector<std::wstring>{L"Vehicle", L"iPod"}));
+    struct Case
+    {
+        UINT id;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {0, L"Vehicle Make"},
+        {CSubLegacyConfigureDlg::kFirstNoteId,
+         L"iPod functionality can be disabled if a Bluetooth-only configuration is required."},
+        {CSubLegacyConfigureDlg::kEnabledId, L"Enabled"},
+        {CSubLegacyConfigureDlg::kDisabledId, L"Disabled"},
+        {CSubLegacyConfigureDlg::kIpodGroupId, L"iPod enabled?"},
+        {CSubLegacyConfigureDlg::kFolderGroupId, L"iPod Folder Support?"},
+        {CSubLegacyConfigureDlg::kSecondNoteId, L"Sets how the iPod is browsed in your vehicle"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WindowText(::GetDlgItem(tabs, static_cast<int>(c.id))), c.text) << c.id;
+    }
+}
+
 TEST_F(LegacyPagesTest, AfterTheResetTheWizardFindsTheDeviceAgainWithItsNewSettings)
 {
     ConnectTo("software=3.2.0:vehicle=1:browse=0:silent=switch:reset-ms=300");
@@ -268,7 +378,9 @@ TEST_F(LegacyPagesTest, AfterTheResetTheWizardFindsTheDeviceAgainWithItsNewSetti
     EXPECT_EQ(SelectedText(*page.m_pVehicleList), L"Land Rover Gen 2");
     EXPECT_EQ(SelectedText(*page.m_pBrowseList), L"Full Folder Browsing");
 
-    // Escape in the tabs does not close the wizard; the arrow keys step through the iPod tab.
+    // Escape in the tabs does not close the wizard; the arrow keys step through the iPod tab, once
+    // the device's iPod setting has let the radio buttons take input.
+    ASSERT_TRUE(PumpUntil([&] { return page.m_pEnabled->IsWindowEnabled() != FALSE; }));
     page.m_tabs.SelectTab(1);
     PressKey(page.m_tabs.m_hWnd, VK_DOWN);
     EXPECT_EQ(::GetFocus(), page.m_pEnabled->m_hWnd);

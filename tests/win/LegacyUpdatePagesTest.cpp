@@ -217,11 +217,14 @@ protected:
     CSubLegacyFlashingDlg& ShowQuiet()
     {
         if (theApp.m_pLink == nullptr) {
-            auto* link = new CMemoryLink();
-            theApp.m_pLink = link;
-            m_device = std::make_unique<CVirtualDevice>(*link, MakeBootloaderPersonality(""));
+            theApp.m_pLink = new CMemoryLink();
             OpenFrame();
         }
+        // A console of its own for every run: one stopped in its "echo off" pause is still
+        // switching over for a while and would lose the next run's wake sequence.
+        m_device.reset();
+        m_device = std::make_unique<CVirtualDevice>(*static_cast<CMemoryLink*>(theApp.m_pLink),
+                                                    MakeBootloaderPersonality(""));
         Frame().ShowPageByName("SubLegacyFlashingDlg");
         CSubLegacyFlashingDlg& page = Flashing();
         EXPECT_TRUE(PumpUntil([&] {
@@ -380,10 +383,15 @@ TEST_F(LegacyUpdatePagesTest, TheLegacyUpdateRoadProgramsTheImageAndLeadsBackToI
     auto& done = *static_cast<CSubLegacyWaitRebootDlg*>(FindPage("SubLegacyWaitRebootDlg"));
     EXPECT_STREQ(done.m_pageText.GetWindowText().GetString(), CSubLegacyWaitRebootDlg::kPageText);
     Shot(L"SubLegacyWaitRebootDlg");
-    // Next identifies the device anew: it is back from its console.
+    // Next identifies the device anew: it is back from its console, running the image's
+    // software.
     Next();
     EXPECT_TRUE(IsCurrent("SubIpodCableConnectingDlg"));
-    EXPECT_TRUE(PumpUntil([&] { return IsCurrent("SubLegacyConnectedDlg"); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return IsCurrent("SubLegacyConnectedDlg"); }, 20000));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return !Text("SubLegacyConnectedDlg", IDC_LEGACY_MODULE_VERSION).empty(); }));
+    EXPECT_EQ(Text("SubLegacyConnectedDlg", IDC_LEGACY_SOFTWARE_VERSION), L"3.2.0");
+    Shot(L"SubLegacyConnectedDlg-updated");
 }
 
 TEST_F(LegacyUpdatePagesTest, RecoveryModeUpdatesADeviceThatAnswersOnlyItsBootloader)
@@ -403,8 +411,9 @@ TEST_F(LegacyUpdatePagesTest, TheConsoleFailingAtEachPointOrAPulledCableEndsOnTh
     struct Case
     {
         const char* name;
-        const char* cable; // after the cable's name and serial number
-        int code;          // the flasher's failure, which the page does not show
+        const char* cable;     // after the cable's name and serial number
+        int code;              // the flasher's failure, which the page does not show
+        size_t truncateTo = 0; // the image sent is its first bytes only
     };
     const Case cases[] = {
         {"no-baud-change", "bootloader:silent=baud", kFlashFailedBaud},
@@ -412,6 +421,8 @@ TEST_F(LegacyUpdatePagesTest, TheConsoleFailingAtEachPointOrAPulledCableEndsOnTh
         {"programming-error", "bootloader:result=error", kFlashFailedProgramming},
         // Pulled once 20000 bytes went out: halfway through the image; the device falls silent.
         {"cable-pulled", "bootloader,pull-after=20000", kFlashFailedProgramming},
+        // The first 100,000 bytes of an image: the device's check fails ("ERROR").
+        {"truncated-image", "bootloader", kFlashFailedProgramming, 100000},
     };
     // A console that answers nothing (code 1) costs two logins and 200 break-in lines, some 40 s
     // over the cable: the flasher's own tests take that road, the table above its page.
@@ -420,7 +431,12 @@ TEST_F(LegacyUpdatePagesTest, TheConsoleFailingAtEachPointOrAPulledCableEndsOnTh
         const auto start = std::chrono::steady_clock::now();
         OpenToConnecting(std::string("cable=Talvenex iPod cable,QV1,") + c.cable);
         ClickOnPage(IDC_RECOVERY_BUTTON);
-        Flash(MakeImage("failing.vup", 20, 3, 2, 0, 40 * 1024));
+        const std::wstring image =
+            MakeImage("failing.vup", 20, 3, 2, 0, c.truncateTo == 0 ? 40 * 1024 : 262144);
+        if (c.truncateTo != 0) {
+            std::filesystem::resize_file(image, c.truncateTo);
+        }
+        Flash(image);
         ASSERT_TRUE(PumpUntil([&] { return IsCurrent("SubLegacyFlashFailedDlg"); }, kRunMs));
         EXPECT_FALSE(CloseGreyed());
         EXPECT_EQ(Buttons(), (FrameButtons{true, false, false, false}));
@@ -460,9 +476,13 @@ TEST_F(LegacyUpdatePagesTest, AZavDeviceOfSoftwareType62IsUpdatedThroughItsBootl
     ExpectImageOnDevice(image);
     Next();
     EXPECT_TRUE(IsCurrent("SubLegacyWaitRebootDlg"));
-    // Back in its application after the console's reset.
+    // Back in its application after the console's reset, the image's.
     Next();
-    EXPECT_TRUE(PumpUntil([&] { return IsCurrent("SubZavConnectedDlg"); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return IsCurrent("SubZavConnectedDlg"); }, 20000));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return Text("SubZavConnectedDlg", IDC_SOFTWARE_VERSION) == L"Application:\t3.5.0"; },
+        10000))
+        << Text("SubZavConnectedDlg", IDC_SOFTWARE_VERSION);
 }
 
 } // namespace

@@ -66,6 +66,24 @@ std::vector<ConsoleLine> BootloaderSettings::ProgrammingLines(bool succeeds)
     return lines;
 }
 
+bool BootloaderSettings::ProgrammingSucceeds(const std::vector<ConsoleLine>& lines)
+{
+    std::string text;
+    for (const ConsoleLine& line : lines) {
+        text += line.text;
+    }
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        std::string line = text.substr(start, end - start);
+        std::erase(line, '\r');
+        if (line == "OK" || line == "ERROR") {
+            return line == "OK";
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 bool ParseBootloaderOptions(std::string_view options, BootloaderSettings& settings)
 {
     if (options.empty()) {
@@ -203,9 +221,7 @@ void CBootloaderPersonality::OnLine(const std::string& line)
 void CBootloaderPersonality::Echo(const BYTE* data, int size)
 {
     std::string text(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
-    Schedule(Clock::now(), [this, text] {
-        m_out->Send(reinterpret_cast<const BYTE*>(text.data()), static_cast<int>(text.size()));
-    });
+    Schedule(Clock::now(), [this, text] { Say(text); });
 }
 
 void CBootloaderPersonality::StartImage()
@@ -245,8 +261,7 @@ void CBootloaderPersonality::Answer(const ConsoleAnswer& answer, std::string tex
     }
     Schedule(Clock::now() + std::chrono::milliseconds(answer.delayMs),
              [this, text = answer.lead + text, effect = std::move(effect), busy = answer.busyMs] {
-                 m_out->Send(reinterpret_cast<const BYTE*>(text.data()),
-                             static_cast<int>(text.size()));
+                 Say(text);
                  effect();
                  if (busy > 0) {
                      m_busyUntil = Clock::now() + std::chrono::milliseconds(busy);
@@ -276,11 +291,14 @@ void CBootloaderPersonality::CheckImageEnd()
     Clock::time_point at = now;
     static const std::vector<ConsoleLine> kCheckFails = {
         {20, "OPENING\r\n"}, {20, "MD5 CHECK\r\n"}, {20, "ERROR\r\n"}};
-    for (const ConsoleLine& line : m_imageLost == 0 ? m_settings.programming : kCheckFails) {
+    const std::optional<VersionRecord> software =
+        m_imageLost == 0 ? CheckReceivedImage(m_image.data(), m_image.size()) : std::nullopt;
+    if (software && BootloaderSettings::ProgrammingSucceeds(m_settings.programming)) {
+        m_programmed = software; // it runs once the console's reset starts it
+    }
+    for (const ConsoleLine& line : software ? m_settings.programming : kCheckFails) {
         at += std::chrono::milliseconds(line.delayMs);
-        Schedule(at, [this, text = line.text] {
-            m_out->Send(reinterpret_cast<const BYTE*>(text.data()), static_cast<int>(text.size()));
-        });
+        Schedule(at, [this, text = line.text] { Say(text); });
     }
 }
 
@@ -294,6 +312,21 @@ void CBootloaderPersonality::Reset()
     m_windowFill = 0;
     m_baud = kBootstrapConsoleBaud;
     m_awake = false;
+}
+
+void CBootloaderPersonality::Say(const std::string& text)
+{
+    if (m_out != nullptr) {
+        m_out->Send(reinterpret_cast<const BYTE*>(text.data()), static_cast<int>(text.size()));
+    }
+}
+
+void CBootloaderPersonality::Detach(IDeviceOutput& out)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_out == &out) {
+        m_out = nullptr;
+    }
 }
 
 void CBootloaderPersonality::Sender()
@@ -335,6 +368,12 @@ int CBootloaderPersonality::Resets() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_resets;
+}
+
+std::optional<VersionRecord> CBootloaderPersonality::Programmed() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_programmed;
 }
 
 std::string CBootloaderPersonality::Report() const

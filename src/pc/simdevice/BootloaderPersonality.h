@@ -3,6 +3,7 @@
 #pragma once
 
 #include "simdevice/DevicePersonality.h"
+#include "simdevice/ReceivedImage.h"
 
 #include <array>
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -66,12 +68,16 @@ struct BootloaderSettings
     int imageBufferBytes = 16384;
     int imageBytesPerMs = 400;
     // The image has ended once the line stayed quiet this long after its first byte. An image
-    // with bytes lost fails the device's check: OPENING, MD5 CHECK, ERROR in place of the lines.
+    // with bytes lost, or one that is not whole and intact, fails the device's check: OPENING,
+    // MD5 CHECK, ERROR in place of the lines below.
     int imageQuietMs = 500;
     std::vector<ConsoleLine> programming = ProgrammingLines(true);
 
     // OPENING, MD5 CHECK, PROGRAMMING, PROGRESS 10 ... 100, then OK or ERROR, 20 ms apart.
     static std::vector<ConsoleLine> ProgrammingLines(bool succeeds);
+    // The lines tell the program that the device was programmed: the first line that is "OK" or
+    // "ERROR" is "OK".
+    static bool ProgrammingSucceeds(const std::vector<ConsoleLine>& lines);
 };
 
 // Parses the options after "bootloader" in a personality name: ":"-separated entries
@@ -114,10 +120,13 @@ public:
     // The bytes it took in flashing mode, the last image only, without those it lost.
     std::vector<BYTE> Image() const;
     int Resets() const;
+    // The software of the last image it programmed; unset before one was.
+    std::optional<VersionRecord> Programmed() const;
     // "console-resets=<n>;image-bytes=<n>;image-lost=<n>;image-crc=0x<CRC-32 in hex>", the last
     // image's.
     std::string Report() const;
     std::string StateReport() const override { return Report(); }
+    void Detach(IDeviceOutput& out) override;
 
 private:
     enum class State
@@ -141,6 +150,8 @@ private:
     void CheckImageEnd();
     void Reset();
     void Sender();
+    // Sends through the output it last heard on, if it still has one.
+    void Say(const std::string& text);
 
     const BootloaderSettings m_settings;
     const std::string m_word;
@@ -162,6 +173,7 @@ private:
     Clock::time_point m_lastImageByte;
     Clock::time_point m_busyUntil; // switching over until then
     int m_resets = 0;
+    std::optional<VersionRecord> m_programmed;
     IDeviceOutput* m_out = nullptr;
     // Answers by due time, in order of scheduling among equals; a reset drops them all.
     std::multimap<Clock::time_point, std::function<void()>> m_pending;

@@ -21,4 +21,7 @@ public:
     virtual void OnReceive(const BYTE* data, int size, IDeviceOutput& out) = 0;
     // Its state as the stand-in cable library reports it to tests; empty: nothing to report.
     virtual std::string StateReport() const { return std::string(); }
+    // `out` goes away (its cable was unplugged) while the device lives on: answers due later must
+    // not use it.
+    virtual void Detach(IDeviceOutput& out) { (void)out; }
 };

@@ -77,8 +77,17 @@ std::vector<uint8_t> ImageMaker::Make(ImageLayout* layout) const
     }
 
     // The protected part as plain text: digest, reserved block, info block, records read.
+    std::array<uint8_t, 16> reservedBlock{};
+    if (reserved) {
+        reservedBlock = *reserved;
+    } else {
+        MD5Context payloadDigest;
+        MD5Init(&payloadDigest);
+        MD5Update(&payloadDigest, payloadBytes.data(), payloadBytes.size());
+        MD5Final(reservedBlock.data(), &payloadDigest);
+    }
     std::vector<uint8_t> protectedPart(16, 0);
-    protectedPart.insert(protectedPart.end(), reserved.begin(), reserved.end());
+    protectedPart.insert(protectedPart.end(), reservedBlock.begin(), reservedBlock.end());
     PutBigEndian16(protectedPart, recordCount);
     PutBigEndian16(protectedPart, productType);
     protectedPart.push_back(versionReserved);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@ struct ImageMaker
     size_t padding = 0;                                   // 0x00 bytes before the magic
     uint32_t flags = 0; // 0x1: the payload is zlib-compressed here; 0x100: the header is encrypted
     std::array<uint8_t, 16> key{};
-    std::array<uint8_t, 16> reserved{};
+    // Unset: the MD5 of the payload as stored, by which the virtual device checks that the whole
+    // image arrived (the program does not interpret the block).
+    std::optional<std::array<uint8_t, 16>> reserved;
     uint16_t recordCount = 0;
     uint16_t productType = 0;
     uint8_t versionReserved = 0;

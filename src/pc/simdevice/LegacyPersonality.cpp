@@ -156,6 +156,14 @@ CLegacyPersonality::CLegacyPersonality(LegacyDeviceSettings settings)
 
 CLegacyPersonality::~CLegacyPersonality() = default;
 
+void CLegacyPersonality::Detach(IDeviceOutput& out)
+{
+    m_console.Detach(out);
+    if (IDevicePersonality* zav = m_zavView.load()) {
+        zav->Detach(out);
+    }
+}
+
 int CLegacyPersonality::BaudRate() const
 {
     const IDevicePersonality* zav = m_zavView.load();
@@ -175,7 +183,12 @@ void CLegacyPersonality::OnReceive(const BYTE* data, int size, IDeviceOutput& ou
         if (m_console.IsAwake()) {
             return;
         }
+        const std::optional<VersionRecord> programmed = m_console.Programmed();
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (programmed) {
+            // It runs the software its console programmed last.
+            m_settings.software = {programmed->major, programmed->minor, programmed->build};
+        }
         if (Asleep(std::chrono::steady_clock::now())) {
             return; // resetting: what it hears now is lost
         }

@@ -111,6 +111,7 @@ public:
     std::string Report() const;
     // Its Report, then its console's.
     std::string StateReport() const override { return Report() + ";" + m_console.Report(); }
+    void Detach(IDeviceOutput& out) override;
     // The Zav device it became; null before the switch.
     IDevicePersonality* Zav() const { return m_zavView.load(); }
     // Has the line from the console's wake sequence until its "reset".

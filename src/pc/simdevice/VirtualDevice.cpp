@@ -4,7 +4,7 @@
 #include "simdevice/DevicePersonality.h"
 #include "simdevice/MemoryLink.h"
 
-CVirtualDevice::CVirtualDevice(CMemoryLink& link, std::unique_ptr<IDevicePersonality> personality)
+CVirtualDevice::CVirtualDevice(CMemoryLink& link, std::shared_ptr<IDevicePersonality> personality)
     : m_link(link), m_personality(std::move(personality))
 {
     m_link.AttachDevice(this);
@@ -13,6 +13,7 @@ CVirtualDevice::CVirtualDevice(CMemoryLink& link, std::unique_ptr<IDevicePersona
 CVirtualDevice::~CVirtualDevice()
 {
     m_link.AttachDevice(nullptr);
+    m_personality->Detach(*this);
 }
 
 void CVirtualDevice::OnLineBytes(const BYTE* data, int size, int baud)

@@ -15,8 +15,9 @@ class IDevicePersonality;
 class CVirtualDevice : public ILinkDevice, public IDeviceOutput
 {
 public:
-    CVirtualDevice(CMemoryLink& link, std::unique_ptr<IDevicePersonality> personality);
-    // Detaches from the link, waiting for a delivery under way.
+    // The personality may be shared: a device that outlives its cable is attached to the next.
+    CVirtualDevice(CMemoryLink& link, std::shared_ptr<IDevicePersonality> personality);
+    // Detaches from the link, waiting for a delivery under way, and from the personality.
     ~CVirtualDevice() override;
 
     CVirtualDevice(const CVirtualDevice&) = delete;
@@ -31,5 +32,5 @@ private:
     bool Hears(int baud) const;
 
     CMemoryLink& m_link;
-    std::unique_ptr<IDevicePersonality> m_personality;
+    std::shared_ptr<IDevicePersonality> m_personality;
 };

@@ -2,9 +2,9 @@
 // the project's own engine, reports its programming, and injects the faults tests ask for.
 #include "simdevice/ZavPersonality.h"
 
-#include "Quillon/protocols/UpdateImage.h"
 #include "Quillon/protocols/ZavMessageHandler.h"
 #include "simdevice/DeviceOutput.h"
+#include "simdevice/ReceivedImage.h"
 #include "simdevice/SettingsText.h"
 
 #include <algorithm>
@@ -362,6 +362,17 @@ CZavPersonality::~CZavPersonality()
     }
 }
 
+void CZavPersonality::Detach(IDeviceOutput& out)
+{
+    if (m_console) {
+        m_console->Detach(out);
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_out == &out) {
+        m_out = nullptr;
+    }
+}
+
 int CZavPersonality::BaudRate() const
 {
     return m_inConsole.load() ? m_console->BaudRate() : kBaudRate;
@@ -373,7 +384,12 @@ void CZavPersonality::OnReceive(const BYTE* data, int size, IDeviceOutput& out)
         // Outside the lock: the console answers from a thread of its own, which asks the rate.
         m_console->OnReceive(data, size, out);
         if (m_console->Resets() > m_consoleResetsAtEntry) {
-            m_inConsole = false; // its application starts again
+            // Its application starts again, the one the console programmed if it did.
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            if (const std::optional<VersionRecord> programmed = m_console->Programmed()) {
+                RunNewSoftware(*programmed);
+            }
+            m_inConsole = false;
         }
         return;
     }
@@ -703,12 +719,13 @@ void CZavPersonality::StartProgramming(const std::vector<BYTE>& image)
     if (m_settings.flashSilent) {
         return;
     }
-    UpdateImage header;
-    const bool readable = UpdateImageOpenMemory(&header, image.data(), image.size()) >= 0;
-    const WORD product = readable ? header.productType : 0;
-    UpdateImageClose(&header);
-    const bool module = readable && product >= 4096 && product <= 4098;
+    const std::optional<VersionRecord> software = CheckReceivedImage(image.data(), image.size());
+    const bool module = software && software->productType >= 4096 && software->productType <= 4098;
+    const bool succeeds = software && !m_settings.flashFails;
     if (module && m_settings.radioLine) {
+        if (succeeds) {
+            RunNewSoftware(*software); // the module is programmed behind the fallen line
+        }
         return;
     }
     const DWORD size = static_cast<DWORD>(image.size());
@@ -720,13 +737,13 @@ void CZavPersonality::StartProgramming(const std::vector<BYTE>& image)
     report(kStatusStarting);
     report(kStatusCopying);
     report(kStatusChecking);
-    if (!readable) {
-        report(kStatusError);
+    if (!software) {
+        report(kStatusError); // a damaged or truncated image fails the check
     } else if (module) {
         report(kStatusDeleting);
         report(kStatusModuleUpload);
         report(kStatusModuleProgram);
-        report(m_settings.flashFails ? kStatusError : kStatusModuleFinish);
+        report(succeeds ? kStatusModuleFinish : kStatusError);
     } else {
         report(kStatusDeleting);
         report(kStatusSize, size);
@@ -735,12 +752,31 @@ void CZavPersonality::StartProgramming(const std::vector<BYTE>& image)
             report(kStatusPosition, static_cast<DWORD>(uint64_t{size} * quarter / 4));
         }
         report(kStatusProgrammingLate);
-        report(m_settings.flashFails ? kStatusError : kStatusComplete);
+        report(succeeds ? kStatusComplete : kStatusError);
     }
     const int interval = std::max(m_settings.statusIntervalMs, 0); // 0: all at once
     for (size_t k = 0; k < reports.size(); ++k) {
+        std::function<void()> then;
+        if (succeeds && k + 1 == reports.size()) {
+            then = [this, installed = *software] { RunNewSoftware(installed); };
+        }
         Say(kZavFlashStatus, std::move(reports[k]),
-            std::chrono::milliseconds(interval * static_cast<int>(k + 1)));
+            std::chrono::milliseconds(interval * static_cast<int>(k + 1)), std::move(then));
+    }
+}
+
+void CZavPersonality::RunNewSoftware(const VersionRecord& software)
+{
+    const bool module = software.productType >= 4096 && software.productType <= 4098;
+    for (ZavVersionRecord& record : m_settings.software) {
+        const bool moduleRecord = record.type >= 4096 && record.type <= 4098;
+        // The application keeps its software type; a module image replaces the module of its type.
+        if (module ? record.type == software.productType : !moduleRecord) {
+            record.major = software.major;
+            record.minor = software.minor;
+            record.build = software.build;
+            return;
+        }
     }
 }
 

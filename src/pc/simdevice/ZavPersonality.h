@@ -6,6 +6,7 @@
 #include "Quillon/protocols/Zmodem.h"
 #include "simdevice/BootloaderPersonality.h"
 #include "simdevice/DevicePersonality.h"
+#include "simdevice/ReceivedImage.h"
 
 #include <array>
 #include <atomic>
@@ -132,6 +133,7 @@ public:
     CBootloaderPersonality* Console() { return m_console.get(); }
     // Its console's Report, when it has one.
     std::string StateReport() const override;
+    void Detach(IDeviceOutput& out) override;
     // It fell dead (dropAtByte).
     bool IsDead() const;
     // No transfer runs and nothing waits to be said.
@@ -173,7 +175,10 @@ private:
     void ApplyPendingFault();
     void EndTransfer();
     void OnFileReceived();
+    // Checks the image and reports its programming; a good one becomes the software it runs.
     void StartProgramming(const std::vector<BYTE>& image);
+    // The versions it reports from now on are those of `software`.
+    void RunNewSoftware(const VersionRecord& software);
     void Run();
 
     mutable std::recursive_mutex m_mutex;

@@ -142,37 +142,41 @@ bool CBootstrapFlash::Run()
     if (!ok && m_running) {
         ok = WakeAndLogin();
     }
+    // A Stop cuts every pause short, so a step that failed may only have been stopped: the
+    // running flag is asked before any failure is reported.
+    if (!m_running) {
+        return false;
+    }
     if (!ok) {
-        // Also when stopped: the console was not reached.
         m_pUser->OnFailed(kFlashFailedNoConsole);
         return true;
     }
+    m_pUser->OnStage(kFlashStageBaudChange);
+    ok = SetConsoleBaud();
     if (!m_running) {
         return false;
     }
-    m_pUser->OnStage(kFlashStageBaudChange);
-    if (!SetConsoleBaud()) {
+    if (!ok) {
         m_pUser->OnFailed(kFlashFailedBaud);
         return true;
     }
+    m_pUser->OnStage(kFlashStageFlashMode);
+    ok = StartFlash();
     if (!m_running) {
         return false;
     }
-    m_pUser->OnStage(kFlashStageFlashMode);
-    if (!StartFlash()) {
+    if (!ok) {
         m_pUser->OnFailed(kFlashFailedFlashMode);
         return true;
-    }
-    if (!m_running) {
-        return false;
     }
     m_pUser->OnStage(kFlashStageUpload);
-    if (!UploadImage()) {
-        m_pUser->OnFailed(kFlashFailedFlashMode);
-        return true;
-    }
+    ok = UploadImage();
     if (!m_running) {
         return false;
+    }
+    if (!ok) {
+        m_pUser->OnFailed(kFlashFailedFlashMode);
+        return true;
     }
     m_pUser->OnStage(kFlashStageAwaiting);
     const bool programmed = AwaitProgramming();
@@ -185,6 +189,17 @@ bool CBootstrapFlash::Run()
     return true;
 }
 
+bool CBootstrapFlash::Pause(DWORD ms)
+{
+    // The event is auto-reset and set once per Stop: the flag, cleared before it, tells every
+    // later pause that the run is stopping.
+    if (!m_running) {
+        return false;
+    }
+    m_hWakeEvent.Lock(ms);
+    return m_running;
+}
+
 bool CBootstrapFlash::WakeAndLogin()
 {
     m_pLink->SetBaudRate(kBootstrapConsoleBaud);
@@ -192,13 +207,17 @@ bool CBootstrapFlash::WakeAndLogin()
     m_pLink->Write(kBootstrapWakeSequence + 8, 8);
     int received = 0;
     for (int attempt = 0; attempt < 15 && received == 0; ++attempt) {
-        Sleep(500);
+        if (!Pause(500)) {
+            return false;
+        }
         received = ReadReply();
     }
     if (received == 0) {
         const std::string login = BootstrapAccessWord() + "\r\n";
         m_pLink->Write(reinterpret_cast<const BYTE*>(login.data()), static_cast<int>(login.size()));
-        Sleep(100);
+        if (!Pause(100)) {
+            return false;
+        }
         received = ReadReply();
         if (received == 0) {
             return false;
@@ -213,10 +232,14 @@ bool CBootstrapFlash::BreakIn()
 {
     for (int attempt = 0; attempt < 200; ++attempt) {
         Write(kBreakInLine);
-        Sleep(5);
+        if (!Pause(5)) {
+            return false;
+        }
         if (ReplyContains(ReadReply(), "dddd")) {
             Write(kLineEnds);
-            Sleep(1000);
+            if (!Pause(1000)) {
+                return false;
+            }
             ReadReply(); // what the console says after the break-in is of no use
             return true;
         }
@@ -227,15 +250,13 @@ bool CBootstrapFlash::BreakIn()
 bool CBootstrapFlash::EchoOff()
 {
     Write(kEchoOffLine);
-    Sleep(m_pauses.afterEchoOffMs);
-    return ReplyContains(ReadReply(), "OK");
+    return Pause(m_pauses.afterEchoOffMs) && ReplyContains(ReadReply(), "OK");
 }
 
 bool CBootstrapFlash::SetConsoleBaud()
 {
     Write(kBaudLine);
-    Sleep(100);
-    if (!ReplyContains(ReadReply(), "OK")) {
+    if (!Pause(100) || !ReplyContains(ReadReply(), "OK")) {
         return false; // the link stays at the console's first rate
     }
     m_pLink->SetBaudRate(kBootstrapFlashBaud);
@@ -245,8 +266,7 @@ bool CBootstrapFlash::SetConsoleBaud()
 bool CBootstrapFlash::StartFlash()
 {
     Write(kFlashLine);
-    Sleep(m_pauses.afterFlashModeMs);
-    return ReplyContains(ReadReply(), "READY");
+    return Pause(m_pauses.afterFlashModeMs) && ReplyContains(ReadReply(), "READY");
 }
 
 bool CBootstrapFlash::UploadImage()
@@ -278,7 +298,7 @@ bool CBootstrapFlash::UploadImage()
         if (m_running) {
             m_pUser->OnUploadProgress(total, sent);
             if (++chunks % 10 == 0) {
-                Sleep(m_pauses.uploadMs);
+                Pause(m_pauses.uploadMs); // a Stop ends the loop at its next test
             }
         }
     }
@@ -291,11 +311,7 @@ bool CBootstrapFlash::AwaitProgramming()
     CBootstrapStatusLines lines(m_pUser);
     int silence = 0;
     // A device that keeps talking must not hold a stopping flasher here: Stop sets the event.
-    while (m_running) {
-        m_hWakeEvent.Lock(100);
-        if (!m_running) {
-            break;
-        }
+    while (Pause(100)) {
         const int received = ReadReply();
         if (received == 0) {
             if (++silence > 50) {

@@ -67,9 +67,9 @@ private:
 
 // One run logs in at 19200 baud, moves the console and the link to 115200, enters the flashing
 // mode, sends the image file unchanged and follows the device's status lines, then resets the
-// device. The worker tests the running flag between its steps, between upload chunks and between
-// the polls of the programming phase (whose pauses a Stop cuts short): a login (about 7.6 s of
-// pauses) and the break-in (200 attempts) run to their end before a Stop takes effect.
+// device. Every pause of the run ends early when the flasher is stopped, and the worker tests the
+// running flag after each of them, between its steps and between upload chunks: a Stop ends the
+// run within one read of the link, without a notification and without the reset.
 //
 // Construction, Start, Stop and destruction belong to one thread (the user-interface thread): the
 // thread gate is a critical section, released and taken there.
@@ -105,6 +105,8 @@ private:
     // The steps up to the programming phase; false when the run was stopped at one of the tests
     // that end it without a notification and without the reset.
     bool Run();
+    // Waits `ms`, or less once a Stop came; false when the run is stopping.
+    bool Pause(DWORD ms);
     bool WakeAndLogin();
     bool BreakIn();
     bool EchoOff();

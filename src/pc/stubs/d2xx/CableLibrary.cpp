@@ -1,6 +1,8 @@
 // The state of the stand-in cable library: settings, open cables, hidden export, call counts.
 #include "stubs/d2xx/CableLibrary.h"
 
+#include "simdevice/DevicePersonality.h"
+#include "simdevice/Personalities.h"
 #include "stubs/d2xx/ExportTable.h"
 
 #include <cstring>
@@ -53,10 +55,12 @@ std::string CCableLibrary::SettingsText()
 bool CCableLibrary::Configure(const char* text, bool checkDevices)
 {
     std::map<std::uintptr_t, std::shared_ptr<CVirtualCable>> closing;
+    std::map<int, std::shared_ptr<IDevicePersonality>> unplugged;
     bool ok = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         closing.swap(m_open);
+        unplugged.swap(m_devices);
         m_calls.clear();
         if (!m_hiddenExport.empty()) {
             RestoreExport(m_module, m_hiddenExport.c_str(), m_hiddenAddress);
@@ -143,7 +147,11 @@ FT_STATUS CCableLibrary::OpenLocked(int index, FT_HANDLE* handle)
     }
     const std::uintptr_t key = m_nextHandle;
     m_nextHandle += 0x10; // a closed handle is never valid again
-    m_open[key] = std::make_shared<CVirtualCable>(index, setting);
+    std::shared_ptr<IDevicePersonality>& device = m_devices[index];
+    if (!device) {
+        device = MakePersonality(setting.device);
+    }
+    m_open[key] = std::make_shared<CVirtualCable>(index, setting, device);
     *handle = reinterpret_cast<FT_HANDLE>(key);
     return FT_OK;
 }

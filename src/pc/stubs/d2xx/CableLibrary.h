@@ -5,6 +5,8 @@
 #include "stubs/d2xx/StubSettings.h"
 #include "stubs/d2xx/VirtualCable.h"
 
+class IDevicePersonality;
+
 #include <windows.h>
 
 #include <cstdint>
@@ -56,6 +58,10 @@ private:
     std::string m_hiddenExport;
     DWORD m_hiddenAddress = 0;
     std::map<std::uintptr_t, std::shared_ptr<CVirtualCable>> m_open;
+    // The device behind each cable, made at its first opening: it stays plugged in at the far end
+    // and keeps what it was given (new software, a configuration) when the cable is closed and
+    // opened again, until the next Configure.
+    std::map<int, std::shared_ptr<IDevicePersonality>> m_devices;
     std::uintptr_t m_nextHandle = 0x100;
     std::map<std::string, unsigned> m_calls;
 };

@@ -2,12 +2,12 @@
 #include "stubs/d2xx/VirtualCable.h"
 
 #include "simdevice/DevicePersonality.h"
-#include "simdevice/Personalities.h"
 
 #include <algorithm>
 #include <vector>
 
-CVirtualCable::CVirtualCable(int index, const CableSetting& setting)
+CVirtualCable::CVirtualCable(int index, const CableSetting& setting,
+                             std::shared_ptr<IDevicePersonality> device)
     : m_index(index), m_setting(setting)
 {
     // The library's default: reads wait until the buffer is full.
@@ -15,8 +15,8 @@ CVirtualCable::CVirtualCable(int index, const CableSetting& setting)
     if (m_setting.pacedLatency >= 0) {
         m_link.SetPacing(true, static_cast<int>(m_setting.pacedLatency));
     }
-    if (std::unique_ptr<IDevicePersonality> personality = MakePersonality(m_setting.device)) {
-        m_device = std::make_unique<CVirtualDevice>(m_link, std::move(personality));
+    if (device) {
+        m_device = std::make_unique<CVirtualDevice>(m_link, std::move(device));
     }
     m_link.m_pUser = this;
 }

@@ -6,6 +6,8 @@
 #include "simdevice/VirtualDevice.h"
 #include "stubs/d2xx/StubSettings.h"
 
+class IDevicePersonality;
+
 #include <windows.h>
 
 #include <atomic>
@@ -18,7 +20,9 @@
 class CVirtualCable : public ISerialInterfaceUser
 {
 public:
-    CVirtualCable(int index, const CableSetting& setting);
+    // `device` is the one at the cable's far end (null: none); it may outlive the cable.
+    CVirtualCable(int index, const CableSetting& setting,
+                  std::shared_ptr<IDevicePersonality> device);
     ~CVirtualCable() override;
 
     CVirtualCable(const CVirtualCable&) = delete;

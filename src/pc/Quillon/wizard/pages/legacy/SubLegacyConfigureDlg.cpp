@@ -150,16 +150,19 @@ bool CSubLegacyConfigureDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lPara
 
 void CSubLegacyConfigureDlg::OnSetActive()
 {
-    // Until the device's answer has selected both lists there is nothing to write.
+    // Until the device's answer has selected both lists there is nothing to write, and a choice
+    // made meanwhile would be overwritten by that answer: the lists and the radio buttons take
+    // input only once the answer they show has come.
     m_bNextEnabled = false;
     m_bBackEnabled = true;
     m_pController->UpdateButtons();
+    m_pVehicleList->EnableWindow(FALSE);
+    m_pBrowseList->EnableWindow(FALSE);
+    m_pEnabled->EnableWindow(FALSE);
+    m_pDisabled->EnableWindow(FALSE);
     StartDriver();
     m_driver.Send(ReadVehicleSettingsRequest(new CIpodPacket), kVehicleKind);
-    const bool readable = theApp.m_identification.ipodEnabledReadable != 0;
-    m_pEnabled->EnableWindow(readable);
-    m_pDisabled->EnableWindow(readable);
-    if (readable) {
+    if (theApp.m_identification.ipodEnabledReadable != 0) {
         m_driver.Send(ReadIpodEnabledRequest(new CIpodPacket), kIpodEnabledKind);
     }
     StartPoll();
@@ -189,6 +192,8 @@ LRESULT CSubLegacyConfigureDlg::OnVehicleSettingsMsg(WPARAM wParam, LPARAM lPara
 {
     m_pVehicleList->SetCurSel(RowOf(LegacyVehicleTable, wParam));
     m_pBrowseList->SetCurSel(RowOf(LegacyBrowseTable, static_cast<WPARAM>(lParam)));
+    m_pVehicleList->EnableWindow(TRUE);
+    m_pBrowseList->EnableWindow(TRUE);
     m_bNextEnabled = true;
     m_pController->UpdateButtons();
     return 0;
@@ -199,6 +204,8 @@ LRESULT CSubLegacyConfigureDlg::OnIpodEnabledMsg(WPARAM wParam, LPARAM)
     if (theApp.m_identification.ipodEnabledReadable != 0) {
         m_pEnabled->SetCheck(wParam != 0 ? BST_CHECKED : BST_UNCHECKED);
         m_pDisabled->SetCheck(wParam != 0 ? BST_UNCHECKED : BST_CHECKED);
+        m_pEnabled->EnableWindow(TRUE);
+        m_pDisabled->EnableWindow(TRUE);
     }
     return 0;
 }

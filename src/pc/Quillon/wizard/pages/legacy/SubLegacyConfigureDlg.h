@@ -42,8 +42,9 @@ public:
 
     CSubLegacyConfigureDlg();
 
-    // Back on; Next only once the device's vehicle settings have selected both lists. The driver
-    // starts and reads them (and the iPod setting when the device has one), and the poll runs.
+    // Back on; Next and the lists only once the device's vehicle settings have selected both
+    // lists, the radio buttons once its iPod setting has checked one. The driver starts and reads
+    // them (the iPod setting when the device has one), and the poll runs.
     void OnSetActive() override;
     // Writes the choices, tells the user, resets the device and goes back to identification.
     void OnWizardNext() override;
