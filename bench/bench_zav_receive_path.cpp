@@ -238,7 +238,7 @@ public:
     int ZmodemWrite(CZmodem*, const BYTE*, int length) override { return length; }
     void OnZmodemReceiveEvent(CZmodem*, int event, int) override
     {
-        if (event == 1) {
+        if (event == kZmodemReceiveFinished) {
             finished = true;
         }
     }

@@ -387,7 +387,7 @@ private:
     }
     void OnZmodemReceiveEvent(CZmodem*, int event, int) override
     {
-        if (event == 1) { // finished: its ZRINIT is written
+        if (event == kZmodemReceiveFinished) { // its ZRINIT is written
             m_out.insert(m_out.end(), m_status.begin(), m_status.end());
         }
     }

@@ -48,13 +48,13 @@ public:
     }
     void OnZmodemReceiveEvent(CZmodem*, int event, int) override
     {
-        if (event != 7) {
+        if (event != kZmodemReceivePosition) {
             received.push_back(event);
         }
     }
     void OnZmodemSendEvent(CZmodem*, int event, int) override
     {
-        if (event != 8) {
+        if (event != kZmodemSendPosition) {
             sent.push_back(event);
         }
     }
@@ -123,10 +123,6 @@ private:
     size_t m_fromPeerCount = 0;
 };
 
-constexpr int kFinished = 1;
-constexpr int kAborted = 2;
-constexpr int kStopped = 4;
-
 TEST(ZmodemLrzsz, EngineSendsToRz)
 {
     REQUIRE_LRZSZ();
@@ -139,8 +135,11 @@ TEST(ZmodemLrzsz, EngineSendsToRz)
         ASSERT_TRUE(rz.Start({"rz", "-q"}, theirs.Path()));
         PeerUser user(rz);
         ASSERT_TRUE(user.session.SendFile(ours.File(L"out.bin").c_str(), L"sent.bin"));
-        ASSERT_TRUE(user.Run([&] { return user.Sent(kStopped) || user.Sent(kAborted); }));
-        EXPECT_EQ((std::vector<int>{6, 7, 0, kFinished, kStopped}), user.sent);
+        ASSERT_TRUE(user.Run(
+            [&] { return user.Sent(kZmodemSendStopped) || user.Sent(kZmodemSendAborted); }));
+        EXPECT_EQ((std::vector<int>{kZmodemSendSize, kZmodemSendDate, kZmodemSendStarted,
+                                    kZmodemSendFinished, kZmodemSendStopped}),
+                  user.sent);
         EXPECT_EQ(0, rz.Wait(5000));
         EXPECT_EQ(content, zmtest::ReadFile(theirs.Path() / "sent.bin"));
     }
@@ -157,10 +156,10 @@ TEST(ZmodemLrzsz, RzThatRefusesTheFileMakesTheSendFail)
     ASSERT_TRUE(rz.Start({"rz", "-q", "-p"}, theirs.Path())); // protects existing files: ZSKIP
     PeerUser user(rz);
     ASSERT_TRUE(user.session.SendFile(ours.File(L"out.bin").c_str(), L"sent.bin"));
-    ASSERT_TRUE(user.Run([&] { return user.Sent(kStopped); }));
-    EXPECT_TRUE(user.Sent(kAborted));
-    EXPECT_FALSE(user.Sent(kFinished));
-    EXPECT_FALSE(user.Sent(0)); // no data went
+    ASSERT_TRUE(user.Run([&] { return user.Sent(kZmodemSendStopped); }));
+    EXPECT_TRUE(user.Sent(kZmodemSendAborted));
+    EXPECT_FALSE(user.Sent(kZmodemSendFinished));
+    EXPECT_FALSE(user.Sent(kZmodemSendStarted)); // no data went
     EXPECT_EQ(kept, zmtest::ReadFile(theirs.Path() / "sent.bin"));
 }
 
@@ -202,8 +201,12 @@ TEST(ZmodemLrzsz, EngineReceivesFromSz)
             ASSERT_TRUE(sz.Start(args, theirs.Path()));
             ASSERT_TRUE(user.session.ReceiveFile(ours.Prefix().c_str(), L"", false));
         }
-        ASSERT_TRUE(user.Run([&] { return user.Received(kStopped) || user.Received(kAborted); }));
-        EXPECT_EQ((std::vector<int>{0, 5, kFinished, kStopped}), user.received);
+        ASSERT_TRUE(user.Run([&] {
+            return user.Received(kZmodemReceiveStopped) || user.Received(kZmodemReceiveAborted);
+        }));
+        EXPECT_EQ((std::vector<int>{kZmodemReceiveStarted, kZmodemReceiveSize,
+                                    kZmodemReceiveFinished, kZmodemReceiveStopped}),
+                  user.received);
         EXPECT_EQ(0, sz.Wait(5000));
         EXPECT_EQ(content, zmtest::ReadFile(ours.Path() / "given.bin"));
     }
@@ -263,9 +266,11 @@ void ReceiveFromSzThrough(const DamagedReceive& c, const Bytes& content, Bytes* 
     args.push_back("given.bin");
     ASSERT_TRUE(sz.Start(args, theirs.Path()));
     ASSERT_TRUE(user.session.ReceiveFile(ours.Prefix().c_str(), L"", false));
-    ASSERT_TRUE(user.Run([&] { return user.Received(kStopped) || user.Received(kAborted); }));
-    EXPECT_FALSE(user.Received(kAborted));
-    EXPECT_FALSE(user.Received(3)); // cancelled
+    ASSERT_TRUE(user.Run([&] {
+        return user.Received(kZmodemReceiveStopped) || user.Received(kZmodemReceiveAborted);
+    }));
+    EXPECT_FALSE(user.Received(kZmodemReceiveAborted));
+    EXPECT_FALSE(user.Received(kZmodemReceiveCancelled));
     EXPECT_EQ(0, sz.Wait(10000));
     EXPECT_EQ(content, zmtest::ReadFile(ours.Path() / "given.bin"));
     if (sent != nullptr) {
@@ -369,10 +374,11 @@ TEST(ZmodemLrzsz, EngineSendsToRzThroughALineThatFlipsBits)
         cases[i].damage(user, random);
         ASSERT_TRUE(user.session.SendFile(ours.File(L"out.bin").c_str(), L"sent.bin"));
         ASSERT_TRUE(user.Run([&] {
-            return user.Sent(kStopped) || user.Sent(kAborted) || user.Sent(3) || user.Sent(5);
+            return user.Sent(kZmodemSendStopped) || user.Sent(kZmodemSendAborted) ||
+                   user.Sent(kZmodemSendCancelled) || user.Sent(kZmodemSendTimeout);
         }));
-        EXPECT_TRUE(user.Sent(kFinished));
-        EXPECT_TRUE(user.Sent(kStopped));
+        EXPECT_TRUE(user.Sent(kZmodemSendFinished));
+        EXPECT_TRUE(user.Sent(kZmodemSendStopped));
         EXPECT_EQ(0, rz.Wait(10000));
         EXPECT_EQ(content, zmtest::ReadFile(theirs.Path() / "sent.bin"));
     }

@@ -103,14 +103,22 @@ TEST(CZmodem, EngineEventsReachTheUserOnTheirSide)
         int userEvent;
     };
     const Case cases[] = {
-        {FILETRANSFER_EVT_TX_STARTED, true, 0},   {FILETRANSFER_EVT_TX_FINISHED, true, 1},
-        {FILETRANSFER_EVT_TX_ABORTED, true, 2},   {FILETRANSFER_EVT_TX_CANCELED, true, 3},
-        {FILETRANSFER_EVT_TX_STOPPED, true, 4},   {FILETRANSFER_EVT_TX_TIMEOUT, true, 5},
-        {FILETRANSFER_EVT_TX_SIZE, true, 6},      {FILETRANSFER_EVT_TX_DATE, true, 7},
-        {FILETRANSFER_EVT_TX_POS, true, 8},       {FILETRANSFER_EVT_RX_STARTED, false, 0},
-        {FILETRANSFER_EVT_RX_FINISHED, false, 1}, {FILETRANSFER_EVT_RX_ABORTED, false, 2},
-        {FILETRANSFER_EVT_RX_CANCELED, false, 3}, {FILETRANSFER_EVT_RX_STOPPED, false, 4},
-        {FILETRANSFER_EVT_RX_SIZE, false, 5},     {FILETRANSFER_EVT_RX_POS, false, 7},
+        {FILETRANSFER_EVT_TX_STARTED, true, kZmodemSendStarted},
+        {FILETRANSFER_EVT_TX_FINISHED, true, kZmodemSendFinished},
+        {FILETRANSFER_EVT_TX_ABORTED, true, kZmodemSendAborted},
+        {FILETRANSFER_EVT_TX_CANCELED, true, kZmodemSendCancelled},
+        {FILETRANSFER_EVT_TX_STOPPED, true, kZmodemSendStopped},
+        {FILETRANSFER_EVT_TX_TIMEOUT, true, kZmodemSendTimeout},
+        {FILETRANSFER_EVT_TX_SIZE, true, kZmodemSendSize},
+        {FILETRANSFER_EVT_TX_DATE, true, kZmodemSendDate},
+        {FILETRANSFER_EVT_TX_POS, true, kZmodemSendPosition},
+        {FILETRANSFER_EVT_RX_STARTED, false, kZmodemReceiveStarted},
+        {FILETRANSFER_EVT_RX_FINISHED, false, kZmodemReceiveFinished},
+        {FILETRANSFER_EVT_RX_ABORTED, false, kZmodemReceiveAborted},
+        {FILETRANSFER_EVT_RX_CANCELED, false, kZmodemReceiveCancelled},
+        {FILETRANSFER_EVT_RX_STOPPED, false, kZmodemReceiveStopped},
+        {FILETRANSFER_EVT_RX_SIZE, false, kZmodemReceiveSize},
+        {FILETRANSFER_EVT_RX_POS, false, kZmodemReceivePosition},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.engineEvent);
@@ -195,8 +203,8 @@ TEST(CZmodem, LocalPathsAreNotLimitedToEightBits)
     rx.m_pUser = &urx;
     ASSERT_TRUE(tx.SendFile(source.c_str(), L"journal.bin"));
     ASSERT_TRUE(rx.ReceiveFile(dir.Prefix().c_str(), L"\u041a\u043e\u043f\u0438\u044f.bin", true));
-    Exchange(tx, utx, rx, urx, [&] { return urx.ReceivedEvent(1); });
-    EXPECT_TRUE(urx.ReceivedEvent(1));
+    Exchange(tx, utx, rx, urx, [&] { return urx.ReceivedEvent(kZmodemReceiveFinished); });
+    EXPECT_TRUE(urx.ReceivedEvent(kZmodemReceiveFinished));
     EXPECT_EQ(content,
               zmtest::ReadFile(zmtest::PathOf(dir.File(L"\u041a\u043e\u043f\u0438\u044f.bin"))));
 }
@@ -217,7 +225,7 @@ TEST(CZmodem, OwnerMayResetAndRestartFromInsideEvents)
     rx.m_pUser = &urx;
     int sendsFinished = 0;
     utx.onSend = [&](CZmodem* z, int event) {
-        if (event == 1) {
+        if (event == kZmodemSendFinished) {
             z->Reset();
             if (++sendsFinished == 1) {
                 EXPECT_TRUE(z->SendFile(dir.File(L"two.bin").c_str(), L"two.bin"));
@@ -226,9 +234,9 @@ TEST(CZmodem, OwnerMayResetAndRestartFromInsideEvents)
     };
     int receivesFinished = 0;
     urx.onReceive = [&](CZmodem* z, int event) {
-        if (event == 1) {
+        if (event == kZmodemReceiveFinished) {
             ++receivesFinished;
-        } else if (event == 4 && receivesFinished == 1) {
+        } else if (event == kZmodemReceiveStopped && receivesFinished == 1) {
             z->Reset();
             EXPECT_TRUE(z->ReceiveFile(dir.Prefix().c_str(), L"got2.bin", true));
         }
@@ -251,10 +259,10 @@ TEST(CZmodem, TimedOutSendIsRefusedUntilReset)
     RecordingUser user;
     z.m_pUser = &user;
     ASSERT_TRUE(z.SendFile(dir.File(L"out.bin").c_str(), L"r.bin"));
-    for (int i = 0; i < 200 && !user.SentEvent(5); ++i) {
+    for (int i = 0; i < 200 && !user.SentEvent(kZmodemSendTimeout); ++i) {
         z.Tick(100);
     }
-    EXPECT_TRUE(user.SentEvent(5));
+    EXPECT_TRUE(user.SentEvent(kZmodemSendTimeout));
     EXPECT_EQ(10u, user.writes.size());
     EXPECT_FALSE(z.SendFile(dir.File(L"out.bin").c_str(), L"r.bin"));
     z.Reset();
@@ -273,7 +281,7 @@ TEST(CZmodem, TickFromAnotherThreadWhileInputArrives)
     rx.m_pUser = &urx;
     std::atomic<bool> done{false};
     urx.onReceive = [&](CZmodem*, int event) {
-        if (event == 1) {
+        if (event == kZmodemReceiveFinished) {
             done = true;
         }
     };
@@ -304,7 +312,7 @@ TEST(CZmodem, TickFromAnotherThreadWhileInputArrives)
     }
     done = true;
     ticker.join();
-    EXPECT_TRUE(urx.ReceivedEvent(1));
+    EXPECT_TRUE(urx.ReceivedEvent(kZmodemReceiveFinished));
     EXPECT_EQ(content, zmtest::ReadFile(dir.Path() / "in.bin"));
 }
 

@@ -18,18 +18,6 @@ constexpr int kModeFrames = 1;
 constexpr int kModeSend = 2;
 constexpr int kModeReceive = 3;
 
-// Events as the session numbers them for its user.
-constexpr int kStarted = 0;
-constexpr int kFinished = 1;
-constexpr int kAborted = 2;
-constexpr int kCancelled = 3;
-constexpr int kStopped = 4;
-constexpr int kSendTimeout = 5;
-constexpr int kSendSize = 6;
-constexpr int kSendPosition = 8;
-constexpr int kReceiveSize = 5;
-constexpr int kReceivePosition = 7;
-
 bool IsFrameMode(int mode)
 {
     return mode == kModeStart || mode == kModeFrames;
@@ -249,7 +237,7 @@ void CZavDriver::ActOnResult(int result)
                 return;
             }
             m_linkMode = kModeFrames;
-            GetUser()->OnSendState(kAborted);
+            GetUser()->OnSendState(kZmodemSendAborted);
             result = m_pPending->OnSendFailed(this);
         } else if (result == kZavStartReceive) {
             m_linkMode = kModeReceive;
@@ -257,7 +245,7 @@ void CZavDriver::ActOnResult(int result)
                 return;
             }
             m_linkMode = kModeFrames;
-            GetUser()->OnReceiveState(kAborted);
+            GetUser()->OnReceiveState(kZmodemReceiveAborted);
             result = m_pPending->OnReceiveFailed(this);
         } else {
             return; // the handler stays pending
@@ -387,19 +375,19 @@ int CZavDriver::ZmodemWrite(CZmodem*, const BYTE* data, int length)
 void CZavDriver::OnZmodemSendEvent(CZmodem*, int event, int value)
 {
     switch (event) {
-    case kStarted:
-        GetUser()->OnSendState(kStarted);
+    case kZmodemSendStarted:
+        GetUser()->OnSendState(kZmodemSendStarted);
         break;
-    case kFinished:
+    case kZmodemSendFinished:
         m_zmodem.Reset();
         m_linkMode = kModeFrames;
-        GetUser()->OnSendState(kFinished);
+        GetUser()->OnSendState(kZmodemSendFinished);
         EndTransfer(&CZavMessageHandler::OnSendFinished);
         break;
-    case kAborted:
-    case kCancelled:
-    case kStopped:
-    case kSendTimeout:
+    case kZmodemSendAborted:
+    case kZmodemSendCancelled:
+    case kZmodemSendStopped:
+    case kZmodemSendTimeout:
         // A time-out ends the session like the other failures, so that the driver goes on with
         // frames and later requests instead of hanging in the send mode.
         m_zmodem.Reset();
@@ -407,41 +395,41 @@ void CZavDriver::OnZmodemSendEvent(CZmodem*, int event, int value)
         GetUser()->OnSendState(event);
         EndTransfer(&CZavMessageHandler::OnSendFailed);
         break;
-    case kSendSize:
+    case kZmodemSendSize:
         GetUser()->OnSendSize(value);
         break;
-    case kSendPosition:
+    case kZmodemSendPosition:
         GetUser()->OnSendPosition(value);
         break;
     default:
-        break; // 7: the file's date
+        break; // kZmodemSendDate
     }
 }
 
 void CZavDriver::OnZmodemReceiveEvent(CZmodem*, int event, int value)
 {
     switch (event) {
-    case kStarted:
-        GetUser()->OnReceiveState(kStarted);
+    case kZmodemReceiveStarted:
+        GetUser()->OnReceiveState(kZmodemReceiveStarted);
         break;
-    case kFinished:
+    case kZmodemReceiveFinished:
         m_zmodem.Reset();
         m_linkMode = kModeFrames;
-        GetUser()->OnReceiveState(kFinished);
+        GetUser()->OnReceiveState(kZmodemReceiveFinished);
         EndTransfer(&CZavMessageHandler::OnReceiveFinished);
         break;
-    case kAborted:
-    case kCancelled:
-    case kStopped:
+    case kZmodemReceiveAborted:
+    case kZmodemReceiveCancelled:
+    case kZmodemReceiveStopped:
         m_zmodem.Reset();
         m_linkMode = kModeFrames;
         GetUser()->OnReceiveState(event);
         EndTransfer(&CZavMessageHandler::OnReceiveFailed);
         break;
-    case kReceiveSize:
+    case kZmodemReceiveSize:
         GetUser()->OnReceiveSize(value);
         break;
-    case kReceivePosition:
+    case kZmodemReceivePosition:
         GetUser()->OnReceivePosition(value);
         break;
     default:

@@ -1,6 +1,7 @@
 // The notifications of the Zav driver: replies, time-outs, link state, transfers, flash status.
 #pragma once
 
+#include "Quillon/protocols/ZmodemEvents.h"
 #include "framework/core/CString.h"
 #include "framework/core/Types.h"
 
@@ -36,13 +37,13 @@ public:
     virtual void OnFlashSize(int /*value*/) {}
     virtual void OnFlashPosition(int /*value*/) {}
     virtual void OnFlashStage(int /*stage*/) {}
-    // ZMODEM send: the file's size, the position after each block, and the state (0 started,
-    // 1 finished, 2 aborted, 3 cancelled, 4 stopped, 5 time-out).
+    // ZMODEM send: the file's size, the position after each block, and the state
+    // (kZmodemSendStarted to kZmodemSendTimeout).
     virtual void OnSendSize(int /*bytes*/) {}
     virtual void OnSendPosition(int /*bytes*/) {}
     virtual void OnSendState(int /*state*/) {}
-    // ZMODEM receive: the announced size, the position after each write, and the state (0 started,
-    // 1 finished, 2 aborted, 3 cancelled, 4 stopped).
+    // ZMODEM receive: the announced size, the position after each write, and the state
+    // (kZmodemReceiveStarted to kZmodemReceiveStopped).
     virtual void OnReceiveSize(int /*bytes*/) {}
     virtual void OnReceivePosition(int /*bytes*/) {}
     virtual void OnReceiveState(int /*state*/) {}

@@ -1,6 +1,7 @@
 // One ZMODEM file-transfer session behind a re-entrant mutex, reporting to its owner.
 #pragma once
 
+#include "Quillon/protocols/ZmodemEvents.h"
 #include "Quillon/protocols/ZmodemSession.h"
 #include "framework/core/Sync.h"
 #include "framework/core/Types.h"
@@ -18,11 +19,9 @@ public:
     virtual ~IZmodemUser() = default;
     // Writes the session's output to the link. The result is not used.
     virtual int ZmodemWrite(CZmodem* session, const BYTE* data, int length) = 0;
-    // Receive side: 0 started, 1 finished, 2 aborted, 3 cancelled, 4 stopped, 5 announced size,
-    // 7 position after the data just written.
+    // A receive-side event (ZmodemReceiveEvent) with its value.
     virtual void OnZmodemReceiveEvent(CZmodem* session, int event, int value) = 0;
-    // Send side: 0 started, 1 finished, 2 aborted, 3 cancelled, 4 stopped, 5 time-out, 6 size,
-    // 7 modification time, 8 position after the block just sent.
+    // A send-side event (ZmodemSendEvent) with its value.
     virtual void OnZmodemSendEvent(CZmodem* session, int event, int value) = 0;
 };
 

@@ -205,10 +205,10 @@ void CSubZavFlashingDlg::ShowSendState(int state)
 {
     const wchar_t* text = L"";
     switch (state) {
-    case 0:
+    case kZmodemSendStarted:
         text = L"Started";
         break;
-    case 1: {
+    case kZmodemSendFinished: {
         CZavDriver* driver = m_pDriver;
         if (driver->m_pLink != nullptr && driver->m_pLink->IsBluetooth() == 1 &&
             theApp.m_isModuleImage) {
@@ -221,18 +221,18 @@ void CSubZavFlashingDlg::ShowSendState(int state)
         text = L"Finished";
         break;
     }
-    case 2:
+    case kZmodemSendAborted:
         m_transferState.SetWindowText(L"Aborted");
         EndState(false);
         return;
-    case 3:
+    case kZmodemSendCancelled:
         m_transferState.SetWindowText(L"Cancelled");
         EndState(false);
         return;
-    case 4:
+    case kZmodemSendStopped:
         text = L"Stopped";
         break;
-    case 5:
+    case kZmodemSendTimeout:
         m_transferState.SetWindowText(L"Timeout");
         EndState(false);
         return;
