@@ -1,6 +1,6 @@
 // Tests of the product-type table: every code of the table, its neighbours and strangers, against
 // the display name and all seven predicates.
-#include "Quillon/wizard/ProductTypes.h"
+#include "Quillon/protocols/ProductTypes.h"
 
 #include <gtest/gtest.h>
 

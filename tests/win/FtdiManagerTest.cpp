@@ -1,6 +1,7 @@
 // Tests of the FTDI cable manager and cable link, against our stand-in ftd2xx.dll.
 #include "Quillon/link/win32/FtdiManager.h"
 #include "Quillon/link/win32/FtdiSerialInterface.h"
+#include "Quillon/wizard/FtdiPrompts.h"
 #include "core/support/WaitFor.h"
 #include "framework/ui/Prompt.h"
 #include "win/support/D2xxStubControl.h"
@@ -81,7 +82,7 @@ protected:
     {
         m_manager.reset();
         EXPECT_TRUE(m_stub.Configure(settings)) << settings;
-        m_manager = std::make_unique<CFtdiManager>();
+        m_manager = std::make_unique<CFtdiManager>(m_ftdiPrompts);
         m_manager->ListDevices();
         return *m_manager;
     }
@@ -106,6 +107,7 @@ protected:
     CStubControl m_stub;
     CRecordingPrompts m_prompts;
     IPromptService* m_previous = nullptr;
+    CFtdiPrompts m_ftdiPrompts;
     std::unique_ptr<CFtdiManager> m_manager;
 };
 
@@ -312,7 +314,7 @@ TEST_F(FtdiManagerTest, MissingEntryPointIsReportedOnceAtLoadAndOnEachLaterUse)
         const std::string settings = std::string("cable=A,1,echo;missing=") + c.missing;
         m_manager.reset();
         ASSERT_TRUE(m_stub.Configure(settings.c_str()));
-        m_manager = std::make_unique<CFtdiManager>();
+        m_manager = std::make_unique<CFtdiManager>(m_ftdiPrompts);
         const std::string missing = c.missing;
         EXPECT_EQ(m_prompts.Take(),
                   Texts{L"Error: Can't Find " + std::wstring(missing.begin(), missing.end())});

@@ -18,9 +18,9 @@
 
 #include "Quillon/config/IniControl.h"
 #include "Quillon/config/IniFile.h"
+#include "Quillon/protocols/ProductTypes.h"
 #include "Quillon/res/resource.h"
 #include "Quillon/wizard/PageRegistry.h"
-#include "Quillon/wizard/ProductTypes.h"
 #include "Quillon/wizard/QuillonApp.h"
 #include "Quillon/wizard/QuillonDlg.h"
 #include "Quillon/wizard/pages/card/SubSdCardConfigDlg.h"

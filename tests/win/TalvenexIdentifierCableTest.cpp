@@ -3,6 +3,7 @@
 #include "Quillon/link/win32/FtdiManager.h"
 #include "Quillon/link/win32/FtdiSerialInterface.h"
 #include "Quillon/protocols/TalvenexIdentifier.h"
+#include "Quillon/wizard/FtdiPrompts.h"
 #include "core/support/WaitFor.h"
 #include "framework/ui/Prompt.h"
 #include "win/support/D2xxStubControl.h"
@@ -84,7 +85,7 @@ protected:
     {
         const std::string settings = "cable=Talvenex cable,TX0001," + device;
         EXPECT_TRUE(m_stub.Configure(settings.c_str())) << settings;
-        m_manager = std::make_unique<CFtdiManager>();
+        m_manager = std::make_unique<CFtdiManager>(m_ftdiPrompts);
         EXPECT_EQ(m_manager->ListDevices(), 1);
         EXPECT_TRUE(m_manager->Open(0));
         m_link = std::make_unique<CFtdiSerialInterface>(m_manager.get());
@@ -94,6 +95,7 @@ protected:
     CStubControl m_stub;
     CCountingPrompts m_prompts;
     IPromptService* m_previous = nullptr;
+    CFtdiPrompts m_ftdiPrompts;
     std::unique_ptr<CFtdiManager> m_manager;
     std::unique_ptr<CFtdiSerialInterface> m_link;
 };

@@ -4,6 +4,7 @@
 #include "Quillon/link/win32/FtdiManager.h"
 #include "Quillon/link/win32/FtdiSerialInterface.h"
 #include "Quillon/protocols/ZavDriver.h"
+#include "Quillon/wizard/FtdiPrompts.h"
 #include "core/support/ZavRecordingUser.h"
 #include "framework/ui/Prompt.h"
 #include "simdevice/ImageMaker.h"
@@ -93,7 +94,7 @@ protected:
     {
         const std::string settings = "cable=Talvenex USB,ZV0001," + device;
         ASSERT_TRUE(m_stub.Configure(settings.c_str())) << settings;
-        m_manager = std::make_unique<CFtdiManager>();
+        m_manager = std::make_unique<CFtdiManager>(m_ftdiPrompts);
         ASSERT_EQ(m_manager->ListDevices(), 1);
         ASSERT_TRUE(m_manager->Open(0));
         m_link = std::make_unique<CFtdiSerialInterface>(m_manager.get());
@@ -122,6 +123,7 @@ protected:
     IPromptService* m_previous = nullptr;
     std::filesystem::path m_dir;
     RecordingUser m_user;
+    CFtdiPrompts m_ftdiPrompts;
     std::unique_ptr<CFtdiManager> m_manager;
     std::unique_ptr<CFtdiSerialInterface> m_link;
     std::unique_ptr<CZavDriver> m_driver;

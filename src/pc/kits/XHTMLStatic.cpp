@@ -1,7 +1,8 @@
-// CXHTMLStatic: parsing of the HTML subset into styled words, line layout and drawing.
+// CXHTMLStatic: parsing of the HTML subset into styled words, their measuring and drawing.
 #include "kits/XHTMLStatic.h"
 
 #include "kits/OffscreenPaint.h"
+#include "kits/text/WordWrap.h"
 
 #include <shellapi.h>
 
@@ -278,14 +279,31 @@ private:
     bool m_blank = false;
 };
 
-struct Placed
+// An atom as measured in its font.
+struct Measured
 {
-    const Atom* atom;
-    int x;
-    int width;
-    bool blankBefore;
-    TEXTMETRICW metrics; // of the atom's font
+    int width = 0;
+    TEXTMETRICW metrics = {};
 };
+
+// Adds `atom`, drawn in `rect`, to the runs of the line that begins at `lineStart`: neighbours on
+// one line in one style are one run.
+void AddToLine(std::vector<CXHTMLStatic::Run>& runs, size_t lineStart, const Atom& atom,
+               const RECT& rect, int height, bool blankBefore)
+{
+    const TextStyle& s = atom.style;
+    CXHTMLStatic::Run* previous = runs.size() > lineStart ? &runs.back() : nullptr;
+    if (previous != nullptr && FontOf(*previous) == s.Font() && previous->link == s.link.c_str()) {
+        if (blankBefore) {
+            previous->text += L' ';
+        }
+        previous->text += atom.text.c_str();
+        previous->rect.right = rect.right;
+    } else {
+        runs.push_back(CXHTMLStatic::Run{CString(atom.text.c_str()), rect, s.bold, s.italic,
+                                         s.underline, s.sizeStep, height, CString(s.link.c_str())});
+    }
+}
 
 } // namespace
 
@@ -375,7 +393,6 @@ const std::vector<CXHTMLStatic::Run>& CXHTMLStatic::Layout()
 
 std::vector<CXHTMLStatic::Run> CXHTMLStatic::MakeLayout(int width)
 {
-    std::vector<Run> runs;
     CString windowText = GetWindowText();
     std::vector<Atom> atoms = Parser().Parse(std::wstring(windowText.GetString()));
 
@@ -391,86 +408,65 @@ std::vector<CXHTMLStatic::Run> CXHTMLStatic::MakeLayout(int width)
         return static_cast<int>(size.cx);
     };
 
+    // Words: atoms joined without blanks, each measured with the blank before it in its style.
+    std::vector<Measured> measured(atoms.size());
+    std::vector<WrapItem> items;
+    std::vector<size_t> firstAtom; // of each item; an item's atoms end where the next one's begin
+    for (size_t i = 0; i < atoms.size();) {
+        firstAtom.push_back(i);
+        if (atoms[i].lineBreak) {
+            items.push_back(WrapItem{0, 0, true});
+            ++i;
+            continue;
+        }
+        WrapItem word;
+        size_t k = i;
+        do {
+            measured[k].width = measure(atoms[k].text, atoms[k].style, &measured[k].metrics);
+            word.width += measured[k].width;
+            ++k;
+        } while (k < atoms.size() && !atoms[k].lineBreak && !atoms[k].blankBefore);
+        word.blank = measure(L" ", atoms[i].style, nullptr);
+        items.push_back(word);
+        i = k;
+    }
+    firstAtom.push_back(atoms.size());
+
+    std::vector<Run> runs;
     int y = 0;
-    std::vector<Placed> line;
-    TextStyle lastStyle;
-    auto endLine = [&](bool emptyLineHeight) {
+    TextStyle lastStyle; // of the last atom placed: an empty line has its height
+    for (const std::vector<WrapPlace>& line : WrapWords(items, width)) {
         int ascent = 0;
         int descent = 0;
-        for (const Placed& p : line) {
-            ascent = std::max(ascent, static_cast<int>(p.metrics.tmAscent));
-            descent = std::max(descent, static_cast<int>(p.metrics.tmDescent));
+        for (const WrapPlace& place : line) {
+            for (size_t k = firstAtom[place.item]; k < firstAtom[place.item + 1]; ++k) {
+                ascent = std::max(ascent, static_cast<int>(measured[k].metrics.tmAscent));
+                descent = std::max(descent, static_cast<int>(measured[k].metrics.tmDescent));
+            }
         }
-        if (line.empty() && emptyLineHeight) {
+        if (line.empty()) {
             TEXTMETRICW m = {};
             measure(L"", lastStyle, &m);
             ascent = m.tmAscent;
             descent = m.tmDescent;
         }
         const size_t lineStart = runs.size();
-        for (const Placed& p : line) {
-            const TEXTMETRICW& m = p.metrics;
-            const TextStyle& s = p.atom->style;
-            RECT rect = {p.x, y + ascent - static_cast<int>(m.tmAscent), p.x + p.width,
-                         y + ascent + static_cast<int>(m.tmDescent)};
-            // Neighbours on one line in one style are one run.
-            Run* previous = runs.size() > lineStart ? &runs.back() : nullptr;
-            if (previous != nullptr && FontOf(*previous) == s.Font() &&
-                previous->link == s.link.c_str()) {
-                if (p.blankBefore) {
-                    previous->text += L' ';
-                }
-                previous->text += p.atom->text.c_str();
-                previous->rect.right = rect.right;
-            } else {
-                runs.push_back(Run{CString(p.atom->text.c_str()), rect, s.bold, s.italic,
-                                   s.underline, s.sizeStep, static_cast<int>(m.tmHeight),
-                                   CString(s.link.c_str())});
+        for (const WrapPlace& place : line) {
+            int x = place.x;
+            for (size_t k = firstAtom[place.item]; k < firstAtom[place.item + 1]; ++k) {
+                const TEXTMETRICW& m = measured[k].metrics;
+                const bool blankBefore = k == firstAtom[place.item] && &place != &line.front() &&
+                                         items[place.item].blank > 0;
+                const RECT rect = {x, y + ascent - static_cast<int>(m.tmAscent),
+                                   x + measured[k].width,
+                                   y + ascent + static_cast<int>(m.tmDescent)};
+                AddToLine(runs, lineStart, atoms[k], rect, static_cast<int>(m.tmHeight),
+                          blankBefore);
+                x += measured[k].width;
+                lastStyle = atoms[k].style;
             }
         }
         y += ascent + descent;
-        line.clear();
-    };
-
-    // Words: atoms joined without blanks; a word that does not fit starts a new line.
-    size_t i = 0;
-    while (i < atoms.size()) {
-        if (atoms[i].lineBreak) {
-            endLine(true);
-            ++i;
-            continue;
-        }
-        size_t end = i + 1;
-        while (end < atoms.size() && !atoms[end].lineBreak && !atoms[end].blankBefore) {
-            ++end;
-        }
-        std::vector<Placed> word;
-        int wordWidth = 0;
-        for (size_t k = i; k < end; ++k) {
-            Placed piece{&atoms[k], 0, 0, false, {}};
-            piece.width = measure(atoms[k].text, atoms[k].style, &piece.metrics);
-            wordWidth += piece.width;
-            word.push_back(piece);
-        }
-        int blank = line.empty() ? 0 : measure(L" ", atoms[i].style, nullptr);
-        int x = line.empty() ? 0 : line.back().x + line.back().width;
-        if (!line.empty() && x + blank + wordWidth > width) {
-            endLine(false);
-            blank = 0;
-            x = 0;
-        }
-        x += blank;
-        for (Placed& piece : word) {
-            piece.x = x;
-            piece.blankBefore = &piece == &word.front() && blank > 0;
-            x += piece.width;
-            lastStyle = piece.atom->style;
-            line.push_back(piece);
-        }
-        i = end;
-    }
-    if (!line.empty()) {
-        endLine(false);
     }
     ::SelectObject(dc, oldFont);
     ReleaseDC(dc);

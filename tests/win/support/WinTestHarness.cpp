@@ -9,8 +9,8 @@
 #include "framework/ui/ComboBox.h"
 #include "framework/ui/Dialog.h"
 #include "framework/ui/ListBox.h"
-#include "framework/ui/Screenshot.h"
 #include "framework/ui/Wnd.h"
+#include "tools/screenshot/Screenshot.h"
 
 namespace {
 

@@ -25,7 +25,8 @@ CQuillonApp::~CQuillonApp()
     // Releases the kit's objects and COM.
     delete m_pBluetooth;
     m_pBluetooth = nullptr;
-    // Then the strings and, last by member order, m_ftdiManager, which closes a cable still open.
+    // Then the strings and, last by member order but for its prompts, m_ftdiManager, which closes
+    // a cable still open.
 }
 
 BOOL CQuillonApp::InitInstance()

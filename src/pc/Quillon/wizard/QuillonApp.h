@@ -6,6 +6,7 @@
 #include "Quillon/link/SerialInterface.h"
 #include "Quillon/link/win32/FtdiManager.h"
 #include "Quillon/protocols/IdentificationResult.h"
+#include "Quillon/wizard/FtdiPrompts.h"
 #include "framework/core/CString.h"
 #include "framework/ui/WinApp.h"
 
@@ -17,7 +18,7 @@ class CQuillonApp : public CWinApp
 public:
     CQuillonApp();
     // Deletes the Zav driver, the link and the Bluetooth manager, in that order; the FTDI manager
-    // goes last (it closes a cable still open).
+    // goes last but for its prompts (it closes a cable still open).
     ~CQuillonApp() override;
 
     // Start-up: common controls, registry key, own version, Bluetooth manager, then the wizard
@@ -39,8 +40,11 @@ public:
     // else is handled.
     bool OnCmdMsg(UINT id) override;
 
-    // Fields in this order (the destructor relies on it: the FTDI manager is destroyed last).
-    CFtdiManager m_ftdiManager; // loads the D2XX library as the application is constructed
+    // Fields in this order (the destructor relies on it: the FTDI manager is destroyed last but
+    // for the prompts it reports through, which it needs from its construction to its end).
+    CFtdiPrompts m_ftdiPrompts;
+    // Loads the D2XX library as the application is constructed.
+    CFtdiManager m_ftdiManager{m_ftdiPrompts};
     IdentificationResult m_identification;
     ISerialInterface* m_pLink = nullptr; // owned: the current link
     CZavDriver* m_pZavDriver = nullptr;  // owned, on m_pLink; see GetZavDriver

@@ -1,5 +1,6 @@
 // quillon-makeimage: writes an update image (vup) around a payload file.
 #include "simdevice/ImageMaker.h"
+#include "simdevice/tools/CommandLine.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -93,86 +94,100 @@ bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes)
     return std::fclose(file) == 0 && written;
 }
 
-int Usage(const char* problem)
-{
-    if (problem != nullptr) {
-        std::fprintf(stderr, "quillon-makeimage: %s\n", problem);
-    }
-    std::fputs(kUsage, stderr);
-    return 2;
-}
-
-} // namespace
-
-int main(int argc, char** argv)
+// An image to make: everything but the payload, and the key only when keyGiven.
+struct MakeOptions
 {
     ImageMaker maker;
     bool keyGiven = false;
+    const char* payload = nullptr;
+    const char* output = nullptr;
+};
+
+using MakeCommandLine = CommandLine<MakeOptions>;
+
+MakeCommandLine ParseCommandLine(int argc, char** argv)
+{
+    MakeCommandLine line;
+    ImageMaker& maker = line.options.maker;
     std::vector<const char*> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         unsigned long n = 0;
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
+            return MakeCommandLine::Help();
         } else if (arg == "--encrypt") {
             maker.flags |= 0x100;
         } else if (arg == "--compress") {
             maker.flags |= 0x1;
         } else if (arg == "--text") {
             if (value == nullptr) {
-                return Usage("--text needs a value");
+                return MakeCommandLine::Wrong("--text needs a value");
             }
             maker.leadingText = value;
             ++i;
         } else if (arg == "--padding") {
             if (!ParseNumber(value, 1UL << 24, n)) {
-                return Usage("--padding needs a count");
+                return MakeCommandLine::Wrong("--padding needs a count");
             }
             maker.padding = n;
             ++i;
         } else if (arg == "--key") {
             if (!ParseKey(value, maker.key)) {
-                return Usage("--key needs 32 hex digits");
+                return MakeCommandLine::Wrong("--key needs 32 hex digits");
             }
-            keyGiven = true;
+            line.options.keyGiven = true;
             ++i;
         } else if (arg == "--records") {
             if (!ParseNumber(value, 0xFFFF, n)) {
-                return Usage("--records needs a number from 0 to 65535");
+                return MakeCommandLine::Wrong("--records needs a number from 0 to 65535");
             }
             maker.recordCount = static_cast<uint16_t>(n);
             ++i;
         } else if (arg == "--product") {
             if (!ParseNumber(value, 0xFFFF, n)) {
-                return Usage("--product needs a number from 0 to 65535");
+                return MakeCommandLine::Wrong("--product needs a number from 0 to 65535");
             }
             maker.productType = static_cast<uint16_t>(n);
             ++i;
         } else if (arg == "--version") {
             if (!ParseVersion(value, maker)) {
-                return Usage("--version needs MAJOR.MINOR.BUILD, each 0 to 255");
+                return MakeCommandLine::Wrong("--version needs MAJOR.MINOR.BUILD, each 0 to 255");
             }
             ++i;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return Usage(("unknown option " + arg).c_str());
+            return MakeCommandLine::Wrong("unknown option " + arg);
         } else {
             positional.push_back(argv[i]);
         }
     }
     if (positional.size() != 2) {
-        return Usage(nullptr);
+        return MakeCommandLine::Wrong("");
     }
-    if (!keyGiven) {
+    line.options.payload = positional[0];
+    line.options.output = positional[1];
+    return line;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    MakeCommandLine line = ParseCommandLine(argc, argv);
+    if (line.kind != MakeCommandLine::Kind::Run) {
+        return AnswerWithoutWork(line, "quillon-makeimage", kUsage);
+    }
+    MakeOptions& options = line.options;
+    ImageMaker& maker = options.maker;
+    if (!options.keyGiven) {
         std::random_device random;
         for (uint8_t& b : maker.key) {
             b = static_cast<uint8_t>(random());
         }
     }
 
-    if (!ReadWholeFile(positional[0], maker.payload)) {
-        std::fprintf(stderr, "quillon-makeimage: cannot read %s: %s\n", positional[0],
+    if (!ReadWholeFile(options.payload, maker.payload)) {
+        std::fprintf(stderr, "quillon-makeimage: cannot read %s: %s\n", options.payload,
                      std::strerror(errno));
         return 1;
     }
@@ -181,8 +196,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quillon-makeimage: cannot compress the payload\n");
         return 1;
     }
-    if (!WriteWholeFile(positional[1], image)) {
-        std::fprintf(stderr, "quillon-makeimage: cannot write %s\n", positional[1]);
+    if (!WriteWholeFile(options.output, image)) {
+        std::fprintf(stderr, "quillon-makeimage: cannot write %s\n", options.output);
         return 1;
     }
     return 0;

@@ -2,6 +2,7 @@
 #include "simdevice/DeviceOutput.h"
 #include "simdevice/DevicePersonality.h"
 #include "simdevice/Personalities.h"
+#include "simdevice/tools/CommandLine.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,9 +19,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace {
 
+const char kTool[] = "quillon-simdevice";
 const char kUsage[] =
     "usage: quillon-simdevice [options] LINK\n"
     "  Makes a pseudo-terminal, links LINK to it (for Wine: <prefix>/dosdevices/com<n>) and\n"
@@ -65,13 +68,49 @@ private:
     std::mutex m_mutex;
 };
 
-int Usage(const char* problem)
+// A device to serve on a terminal behind `link`.
+struct ServeOptions
 {
-    if (problem != nullptr) {
-        std::fprintf(stderr, "quillon-simdevice: %s\n", problem);
+    std::string device = "zav";
+    long seconds = 0;
+    const char* ready = nullptr;
+    const char* link = nullptr;
+};
+
+using ServeCommandLine = CommandLine<ServeOptions>;
+
+ServeCommandLine ParseCommandLine(int argc, char** argv)
+{
+    ServeCommandLine line;
+    ServeOptions& options = line.options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (arg == "--help" || arg == "-h") {
+            return ServeCommandLine::Help();
+        } else if (arg == "--device" && value != nullptr) {
+            options.device = value;
+            ++i;
+        } else if (arg == "--seconds" && value != nullptr) {
+            char* end = nullptr;
+            options.seconds = std::strtol(value, &end, 10);
+            if (*end != 0 || options.seconds < 0) {
+                return ServeCommandLine::Wrong("--seconds needs a count");
+            }
+            ++i;
+        } else if (arg == "--ready" && value != nullptr) {
+            options.ready = value;
+            ++i;
+        } else if (!arg.empty() && arg[0] != '-' && options.link == nullptr) {
+            options.link = argv[i];
+        } else {
+            return ServeCommandLine::Wrong("cannot use \"" + arg + "\"");
+        }
     }
-    std::fputs(kUsage, stderr);
-    return 2;
+    if (options.link == nullptr) {
+        return ServeCommandLine::Wrong("LINK is missing");
+    }
+    return line;
 }
 
 // A raw terminal, so that every byte passes unchanged in both directions.
@@ -86,47 +125,12 @@ bool MakeRaw(int fd)
     return ::tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Serves `personality` on a new pseudo-terminal behind options.link until a signal or the time
+// ends it; the exit code.
+int Serve(const ServeOptions& options, std::unique_ptr<IDevicePersonality> personality)
 {
-    std::string device = "zav";
-    long seconds = 0;
-    const char* ready = nullptr;
-    const char* link = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (arg == "--device" && value != nullptr) {
-            device = value;
-            ++i;
-        } else if (arg == "--seconds" && value != nullptr) {
-            char* end = nullptr;
-            seconds = std::strtol(value, &end, 10);
-            if (*end != 0 || seconds < 0) {
-                return Usage("--seconds needs a count");
-            }
-            ++i;
-        } else if (arg == "--ready" && value != nullptr) {
-            ready = value;
-            ++i;
-        } else if (!arg.empty() && arg[0] != '-' && link == nullptr) {
-            link = argv[i];
-        } else {
-            return Usage(("cannot use \"" + arg + "\"").c_str());
-        }
-    }
-    if (link == nullptr) {
-        return Usage("LINK is missing");
-    }
-    std::unique_ptr<IDevicePersonality> personality = MakePersonality(device);
-    if (personality == nullptr) {
-        return Usage(("no device \"" + device + "\"").c_str());
-    }
-
+    const long seconds = options.seconds;
+    const char* const link = options.link;
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
         std::perror("quillon-simdevice: pseudo-terminal");
@@ -144,13 +148,13 @@ int main(int argc, char** argv)
         std::perror("quillon-simdevice: link");
         return 1;
     }
-    if (ready != nullptr) {
-        std::FILE* flag = std::fopen(ready, "w");
+    if (options.ready != nullptr) {
+        std::FILE* flag = std::fopen(options.ready, "w");
         if (flag != nullptr) {
             std::fclose(flag);
         }
     }
-    std::printf("quillon-simdevice: %s on %s (%s)\n", device.c_str(), link, slave);
+    std::printf("quillon-simdevice: %s on %s (%s)\n", options.device.c_str(), link, slave);
     std::fflush(stdout);
 
     struct sigaction action = {};
@@ -177,4 +181,19 @@ int main(int argc, char** argv)
     ::close(hold);
     ::close(master);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const ServeCommandLine line = ParseCommandLine(argc, argv);
+    if (line.kind != ServeCommandLine::Kind::Run) {
+        return AnswerWithoutWork(line, kTool, kUsage);
+    }
+    std::unique_ptr<IDevicePersonality> personality = MakePersonality(line.options.device);
+    if (personality == nullptr) {
+        return PrintUsage(kTool, kUsage, "no device \"" + line.options.device + "\"");
+    }
+    return Serve(line.options, std::move(personality));
 }

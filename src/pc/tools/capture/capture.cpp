@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "framework/ui/Screenshot.h"
+#include "tools/screenshot/Screenshot.h"
 
 int wmain(int argc, wchar_t** argv)
 {

@@ -17,7 +17,7 @@
 #include "Quillon/config/win32/IniVariantComboBox.h"
 #include "Quillon/config/win32/IniVehicleComboBox.h"
 #include "Quillon/config/win32/IniVehicleDisplayLabel.h"
-#include "Quillon/wizard/ProductTypes.h"
+#include "Quillon/protocols/ProductTypes.h"
 #include "framework/core/Exception.h"
 
 namespace {

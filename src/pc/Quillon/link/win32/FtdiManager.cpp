@@ -2,7 +2,6 @@
 #include "Quillon/link/win32/FtdiManager.h"
 
 #include "Quillon/link/win32/D2xxLibrary.h"
-#include "framework/ui/Prompt.h"
 
 #include <cstring>
 
@@ -32,7 +31,7 @@ DWORD WINAPI EventThreadEntry(LPVOID manager)
 
 } // namespace
 
-CFtdiManager::CFtdiManager()
+CFtdiManager::CFtdiManager(IFtdiReporter& reporter) : m_reporter(reporter)
 {
     m_pUser.SetGuard(&m_userLock);
     LoadFtdiLibrary();
@@ -51,7 +50,7 @@ CFtdiManager::~CFtdiManager()
 
 void CFtdiManager::ReportInvalid(const wchar_t* name)
 {
-    AfxMessageBox(CString(name) + L" is not valid!");
+    m_reporter.OnEntryPointInvalid(name);
 }
 
 void CFtdiManager::LoadFtdiLibrary()
@@ -94,7 +93,7 @@ void CFtdiManager::LoadFtdiLibrary()
     for (const Entry& entry : entries) {
         FARPROC proc = GetProcAddress(m_hLibrary, entry.name);
         if (proc == nullptr) {
-            AfxMessageBox(CString(L"Error: Can't Find ") + entry.wideName);
+            m_reporter.OnEntryPointMissing(entry.wideName);
             return; // this entry point and all later ones stay NULL
         }
         entry.assign(*this, proc);

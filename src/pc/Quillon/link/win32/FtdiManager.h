@@ -3,6 +3,7 @@
 
 #include "Quillon/link/ListenerSlot.h"
 #include "Quillon/link/win32/D2xx.h"
+#include "Quillon/link/win32/FtdiReporter.h"
 #include "Quillon/link/win32/FtdiUser.h"
 #include "framework/core/CString.h"
 
@@ -16,11 +17,12 @@
 // Listing, opening and closing happen on the user-interface thread; the event thread only reads
 // the status and notifies m_pUser. Every change of m_pUser, and of the listener of a cable link
 // over this manager, takes m_userLock, which the event thread holds from reading m_pUser until
-// its calls have returned.
+// its calls have returned. What the user is to be told goes to the application's reporter.
 class CFtdiManager
 {
 public:
-    CFtdiManager();
+    // `reporter` must outlive the manager; it hears of a missing entry point already here.
+    explicit CFtdiManager(IFtdiReporter& reporter);
     // Closes an open cable as Close does.
     ~CFtdiManager();
 
@@ -28,7 +30,7 @@ public:
     CFtdiManager& operator=(const CFtdiManager&) = delete;
 
     // Loads "ftd2xx.dll" from the program's folder or the system folder and resolves the entry
-    // points; silent when the library is missing, a message box for the first missing entry point.
+    // points; silent when the library is missing, a report of the first missing entry point.
     void LoadFtdiLibrary();
     // Lists the attached cables into m_descriptions and m_serialNumbers; the count, 0 when none or
     // on failure. Position i is the index Open takes.
@@ -73,8 +75,8 @@ public:
     // Guards the listeners against a notification under way (see the class comment).
     std::recursive_mutex m_userLock;
 
-    // Shows "<name> is not valid!": the use of an entry point the library lacks.
-    static void ReportInvalid(const wchar_t* name);
+    // Reports the use of an entry point the library lacks.
+    void ReportInvalid(const wchar_t* name);
 
 private:
     // Closes the handle after a failed configuration step; the manager is closed afterwards.
@@ -82,5 +84,6 @@ private:
     // Signals the event thread and waits for its end.
     void EndEventThread();
 
+    IFtdiReporter& m_reporter;
     HANDLE m_hThread = nullptr;
 };

@@ -31,7 +31,7 @@ CFtdiSerialInterface::~CFtdiSerialInterface()
 int CFtdiSerialInterface::Read(BYTE* buffer, int size)
 {
     if (m_pManager->m_pRead == nullptr) {
-        CFtdiManager::ReportInvalid(L"FT_Read");
+        m_pManager->ReportInvalid(L"FT_Read");
         return 0;
     }
     if (size <= 0) {
@@ -48,7 +48,7 @@ int CFtdiSerialInterface::Read(BYTE* buffer, int size)
 int CFtdiSerialInterface::BytesAvailable()
 {
     if (m_pManager->m_pGetQueueStatus == nullptr) {
-        CFtdiManager::ReportInvalid(L"FT_GetQueueStatus");
+        m_pManager->ReportInvalid(L"FT_GetQueueStatus");
         return 0;
     }
     DWORD count = 0;
@@ -61,7 +61,7 @@ int CFtdiSerialInterface::BytesAvailable()
 int CFtdiSerialInterface::Write(const BYTE* buffer, int size)
 {
     if (m_pManager->m_pWrite == nullptr) {
-        CFtdiManager::ReportInvalid(L"FT_Write");
+        m_pManager->ReportInvalid(L"FT_Write");
         return 0;
     }
     int total = 0;
@@ -90,7 +90,7 @@ int CFtdiSerialInterface::SetBaudRate(int baud)
         return 0;
     }
     if (m_pManager->m_pSetBaudRate == nullptr) {
-        CFtdiManager::ReportInvalid(L"FT_SetBaudRate");
+        m_pManager->ReportInvalid(L"FT_SetBaudRate");
         return 0;
     }
     return m_pManager->m_pSetBaudRate(m_pManager->m_hDevice, static_cast<ULONG>(baud)) == FT_OK

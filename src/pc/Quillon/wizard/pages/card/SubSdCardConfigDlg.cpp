@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
+#include "Quillon/protocols/ProductTypes.h"
 #include "Quillon/res/resource.h"
-#include "Quillon/wizard/ProductTypes.h"
 #include "Quillon/wizard/QuillonApp.h"
 #include "Quillon/wizard/pages/PageControls.h"
 

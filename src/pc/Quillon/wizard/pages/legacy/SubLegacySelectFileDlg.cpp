@@ -1,9 +1,9 @@
 // CSubLegacySelectFileDlg: the image file, read by the image reader for its product and version.
 #include "Quillon/wizard/pages/legacy/SubLegacySelectFileDlg.h"
 
+#include "Quillon/protocols/ProductTypes.h"
 #include "Quillon/protocols/UpdateImage.h"
 #include "Quillon/res/resource.h"
-#include "Quillon/wizard/ProductTypes.h"
 
 CSubLegacySelectFileDlg::CSubLegacySelectFileDlg()
     : CSelectFilePage(IDD_SUB_LEGACY_SELECT_FILE, "SubLegacySelectFileDlg")

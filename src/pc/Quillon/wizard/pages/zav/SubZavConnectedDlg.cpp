@@ -1,9 +1,9 @@
 // CSubZavConnectedDlg: the device's versions, serial number and bypass state, and link loss.
 #include "Quillon/wizard/pages/zav/SubZavConnectedDlg.h"
 
+#include "Quillon/protocols/ProductTypes.h"
 #include "Quillon/protocols/ZavDriver.h"
 #include "Quillon/res/resource.h"
-#include "Quillon/wizard/ProductTypes.h"
 #include "Quillon/wizard/QuillonApp.h"
 #include "Quillon/wizard/pages/PageControls.h"
 #include "framework/ui/WinApp.h"

@@ -1,10 +1,10 @@
 // CSubZavSelectFileDlg: the update image's header against the device's product and versions.
 #include "Quillon/wizard/pages/zav/SubZavSelectFileDlg.h"
 
+#include "Quillon/protocols/ProductTypes.h"
 #include "Quillon/protocols/UpdateImage.h"
 #include "Quillon/protocols/ZavDriver.h"
 #include "Quillon/res/resource.h"
-#include "Quillon/wizard/ProductTypes.h"
 #include "Quillon/wizard/QuillonApp.h"
 #include "framework/core/Thread.h"
 #include "framework/ui/WinApp.h"

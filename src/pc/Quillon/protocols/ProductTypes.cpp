@@ -1,5 +1,5 @@
 // The product-type table: fixed look-ups and set tests over the code, no ranges beyond these.
-#include "Quillon/wizard/ProductTypes.h"
+#include "Quillon/protocols/ProductTypes.h"
 
 #include <algorithm>
 #include <initializer_list>

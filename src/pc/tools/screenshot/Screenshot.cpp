@@ -1,5 +1,5 @@
 // PNG screenshots of windows: BitBlt into a 32-bit DIB, then a minimal zlib-backed PNG encoder.
-#include "framework/ui/Screenshot.h"
+#include "tools/screenshot/Screenshot.h"
 
 #include <zlib.h>
 
