@@ -20,7 +20,7 @@ public:
     void OnStage(int stage) override { events.push_back(stage); }
     void OnUploadProgress(int, int) override { std::abort(); }
     void OnProgrammingProgress(int percent) override { events.push_back(1000 + percent); }
-    void OnFailed(int) override { std::abort(); }
+    void OnFailed(FlashFailure) override { std::abort(); }
 
     std::vector<int> events;
 };

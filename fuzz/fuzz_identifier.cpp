@@ -81,20 +81,21 @@ bool AtLeast320(const VersionRecord& v)
 void CheckRecord(const SteppedIdentifier& identifier, const IdentificationResult& r,
                  const ScriptLink& link)
 {
-    const int result = identifier.m_result;
+    const CTalvenexIdentifier::Result result = identifier.m_result;
     Check(identifier.State() >= 1 && identifier.State() <= 8);
-    Check(result == 0 || result == 2 || result == 3 || result == 4);
+    Check(result == CTalvenexIdentifier::kNoResult || result == CTalvenexIdentifier::kLegacy ||
+          result == CTalvenexIdentifier::kLegacyWithVersion || result == CTalvenexIdentifier::kZav);
     // Each flag is reached only through the one before it.
     Check(!r.ipodEnabledReadable || r.settingReadable);
     Check(!r.settingReadable || r.moduleVersionRead);
     Check(!r.moduleVersionRead || r.bootloaderVersionRead);
     Check(!r.bootloaderVersionRead || r.softwareVersionRead);
     Check(!r.softwareVersionRead || r.probeAnswered);
-    Check((result == 3) == (r.softwareVersionRead != 0));
+    Check((result == CTalvenexIdentifier::kLegacyWithVersion) == (r.softwareVersionRead != 0));
     Check(r.newResetSupported == (r.softwareVersionRead && AtLeast320(r.softwareVersion) ? 1 : 0));
     Check(r.softwareVersion.productType == 0 && r.softwareVersion.reserved == 0);
-    Check(result != 2 || r.probeAnswered);
-    if (result == 4) {
+    Check(result != CTalvenexIdentifier::kLegacy || r.probeAnswered);
+    if (result == CTalvenexIdentifier::kZav) {
         Check(!identifier.Running() && link.m_baud == 115200);
     }
 }

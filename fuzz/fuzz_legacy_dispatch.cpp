@@ -40,35 +40,35 @@ public:
 };
 
 // What a request of `kind` takes from `f`, from the driver's table of kinds; empty: not its reply.
-std::vector<std::string> Expected(int kind, const CIpodPacket& f)
+std::vector<std::string> Expected(LegacyRequestKind kind, const CIpodPacket& f)
 {
     const bool value = f.m_lingo == 0 && f.m_command == 0x0080 && f.m_payload[0] == 0x03;
     const BYTE* p = f.m_payload;
     RecordingUser expected;
     switch (kind) {
-    case 1:
+    case kLegacyPoll:
         if (value && f.m_size == 3) {
             expected.Note("poll", {});
         }
         break;
-    case 2:
+    case kLegacyVehicleSettings:
         if (value && f.m_size == 3) {
             expected.Note("vehicle", {p[1], p[2]});
         }
         break;
-    case 3:
+    case kLegacySetting:
         if (value && f.m_size == 3) {
             expected.Note("setting", {p[1], p[2]});
         }
         break;
-    case 4:
-    case 5:
-    case 6:
+    case kLegacySoftwareVersion:
+    case kLegacyBootloaderVersion:
+    case kLegacyModuleVersion:
         if (value && f.m_size == 4) {
-            expected.Note("version", {kind - 4, p[1], p[2], p[3]});
+            expected.Note("version", {kind - kLegacySoftwareVersion, p[1], p[2], p[3]});
         }
         break;
-    case 7:
+    case kLegacyIpodEnabled:
         if (value && f.m_size == 2) {
             expected.Note("ipod", {p[1]});
         }
@@ -88,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!parser.ParseByte(data[i])) {
             continue;
         }
-        for (int kind = -1; kind <= 8; ++kind) {
+        // The named kinds and one beyond each end, which await no reply.
+        for (int k = -1; k <= kLegacyIpodEnabled + 1; ++k) {
+            const auto kind = static_cast<LegacyRequestKind>(k);
             RecordingUser user;
             const bool taken = DispatchLegacyReply(kind, parser, &user);
             const std::vector<std::string> expected = Expected(kind, parser);

@@ -198,7 +198,10 @@ public:
     {
         m_timeline.Add({CTimeline::Event::Progress, {}, percent});
     }
-    void OnFailed(int code) override { m_timeline.Add({CTimeline::Event::Failed, {}, code}); }
+    void OnFailed(FlashFailure code) override
+    {
+        m_timeline.Add({CTimeline::Event::Failed, {}, code});
+    }
 
 private:
     CTimeline& m_timeline;

@@ -181,25 +181,27 @@ struct KindCase
 {
     const char* name;
     std::function<CIpodPacket*(CIpodPacket*)> make;
-    int kind;
+    LegacyRequestKind kind;
     LegacyRequest request;
     const char* answered;
     const char* unanswered;
 };
 
 const KindCase kKinds[] = {
-    {"poll", ReadVehicleSettingsRequest, 1, LegacyRequest::ReadVehicle, "PollReply", "PollFailed"},
-    {"vehicle read", ReadVehicleSettingsRequest, 2, LegacyRequest::ReadVehicle,
+    {"poll", ReadVehicleSettingsRequest, kLegacyPoll, LegacyRequest::ReadVehicle, "PollReply",
+     "PollFailed"},
+    {"vehicle read", ReadVehicleSettingsRequest, kLegacyVehicleSettings, LegacyRequest::ReadVehicle,
      "VehicleSettings 17 4", "VehicleSettingsFailed"},
-    {"setting", ReadSettingRequest, 3, LegacyRequest::ReadSetting, "Setting 0 9", "SettingFailed"},
-    {"software", ReadSoftwareVersionRequest, 4, LegacyRequest::ReadSoftware, "Version 0 3.1.9",
-     "VersionFailed 0"},
-    {"bootloader", ReadBootloaderVersionRequest, 5, LegacyRequest::ReadBootloader,
-     "Version 1 1.4.2", "VersionFailed 1"},
-    {"module", ReadModuleVersionRequest, 6, LegacyRequest::ReadModule, "Version 2 5.0.255",
-     "VersionFailed 2"},
-    {"iPod enabled", ReadIpodEnabledRequest, 7, LegacyRequest::ReadIpodEnabled, "IpodEnabled 0",
-     "IpodEnabledFailed"},
+    {"setting", ReadSettingRequest, kLegacySetting, LegacyRequest::ReadSetting, "Setting 0 9",
+     "SettingFailed"},
+    {"software", ReadSoftwareVersionRequest, kLegacySoftwareVersion, LegacyRequest::ReadSoftware,
+     "Version 0 3.1.9", "VersionFailed 0"},
+    {"bootloader", ReadBootloaderVersionRequest, kLegacyBootloaderVersion,
+     LegacyRequest::ReadBootloader, "Version 1 1.4.2", "VersionFailed 1"},
+    {"module", ReadModuleVersionRequest, kLegacyModuleVersion, LegacyRequest::ReadModule,
+     "Version 2 5.0.255", "VersionFailed 2"},
+    {"iPod enabled", ReadIpodEnabledRequest, kLegacyIpodEnabled, LegacyRequest::ReadIpodEnabled,
+     "IpodEnabled 0", "IpodEnabledFailed"},
 };
 
 LegacyDeviceSettings KindDevice(bool silent)
@@ -301,7 +303,7 @@ TEST_F(IpodLegacyDriverTest, WritesAreReportedWithTheReplysValues)
     CLegacyPersonality& device = Device();
     CIpodLegacyDriver& driver = Driver();
     driver.Start(&m_link);
-    driver.Send(WriteVehicleSettingsRequest(new CIpodPacket, 7, 2), 2);
+    driver.Send(WriteVehicleSettingsRequest(new CIpodPacket, 7, 2), kLegacyVehicleSettings);
     driver.SetIpodEnabled(0);
     ASSERT_TRUE(WaitFor([&] { return m_user.Count() == 2; }));
     EXPECT_EQ(m_user.All(), (Texts{"VehicleSettings 7 2", "IpodEnabled 0"}));
@@ -317,7 +319,7 @@ TEST_F(IpodLegacyDriverTest, AResetIsNotReportedAndHoldsTheQueueUntilTheLineIsQu
     CLegacyPersonality& device = Device(s);
     CIpodLegacyDriver& driver = Driver();
     driver.Start(&m_link);
-    driver.Send(ResetRequest(new CIpodPacket), 0);
+    driver.Send(ResetRequest(new CIpodPacket), kLegacyReset);
     driver.RequestVersion(0);
     ASSERT_TRUE(WaitFor([&] { return device.Resets() == 1; }));
 
@@ -355,7 +357,7 @@ TEST_F(IpodLegacyDriverTest, StopDeletesQueuedRequestsWithoutAWord)
     // Started again, only a new request goes out: nothing of the old ones is left.
     driver.Start(&m_link);
     EXPECT_EQ(Listener(), &driver);
-    driver.Send(ReadVehicleSettingsRequest(new CIpodPacket), 1);
+    driver.Send(ReadVehicleSettingsRequest(new CIpodPacket), kLegacyPoll);
     ASSERT_TRUE(WaitFor([&] { return m_user.Count() == 1; }));
     EXPECT_EQ(m_user.All(), Texts{"PollReply"});
     EXPECT_EQ(device.HeardCount(LegacyRequest::ReadBootloader), 0u);
@@ -372,7 +374,7 @@ TEST_F(IpodLegacyDriverTest, ARequestQueuedWhileStoppedIsDiscardedByTheNextStart
     driver.Stop();
     EXPECT_TRUE(driver.RequestVersion(1));
     driver.Start(&m_link);
-    driver.Send(ReadVehicleSettingsRequest(new CIpodPacket), 1);
+    driver.Send(ReadVehicleSettingsRequest(new CIpodPacket), kLegacyPoll);
     ASSERT_TRUE(WaitFor([&] { return m_user.Count() == 1; }));
     EXPECT_EQ(m_user.All(), Texts{"PollReply"});
     EXPECT_EQ(Requests(device), std::vector<LegacyRequest>{LegacyRequest::ReadVehicle});
@@ -385,7 +387,7 @@ TEST_F(IpodLegacyDriverTest, StartTwiceRunsOneWorker)
     driver.Start(&m_link);
     driver.Start(&m_link);
     for (int i = 0; i < 3; ++i) {
-        driver.Send(ReadVehicleSettingsRequest(new CIpodPacket), 1);
+        driver.Send(ReadVehicleSettingsRequest(new CIpodPacket), kLegacyPoll);
     }
     ASSERT_TRUE(WaitFor([&] { return m_user.Count() == 3; }));
     std::this_thread::sleep_for(100ms);

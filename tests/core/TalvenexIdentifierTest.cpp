@@ -213,7 +213,7 @@ TEST_F(TalvenexIdentifierTest, ZavDeviceAnswersTheFirstAuth)
     CZavPersonality& device = *zav;
     CTalvenexIdentifier& identifier = Identify(std::move(zav));
     ASSERT_TRUE(Reported());
-    EXPECT_EQ(identifier.m_result, 4);
+    EXPECT_EQ(identifier.m_result, CTalvenexIdentifier::kZav);
     ExpectFlags(m_result, Flags(0, 0, 0, 0, 0, 0, 0));
     EXPECT_EQ(m_link.LineRate(), 115200);
     EXPECT_EQ(device.HeardCount(kZavAuth), 1u);
@@ -230,7 +230,7 @@ TEST_F(TalvenexIdentifierTest, LegacyDeviceThatTakesTheSwitchIsThenAZavDevice)
 {
     CTalvenexIdentifier& identifier = IdentifyLegacy(LegacyDeviceSettings());
     ASSERT_TRUE(Reported());
-    EXPECT_EQ(identifier.m_result, 4);
+    EXPECT_EQ(identifier.m_result, CTalvenexIdentifier::kZav);
     ExpectFlags(m_result, Flags(1, 0, 0, 0, 0, 0, 0));
     EXPECT_EQ(m_link.LineRate(), 115200);
     ASSERT_TRUE(Legacy().HasSwitched());
@@ -250,31 +250,46 @@ struct RefusingCase
     const char* name;
     LegacyVersion software;
     std::set<LegacyRequest> silent;
-    int result;
+    CTalvenexIdentifier::Result result;
     IdentificationResult flags;
     int requestsAfterSwitch; // iPod-protocol requests written after the switch request
 };
 
 const RefusingCase kRefusing[] = {
-    {"3.1.9, all answered", {3, 1, 9}, {LegacyRequest::Switch}, 3, Flags(1, 1, 1, 1, 1, 1, 0), 5},
-    {"3.2.0, all answered", {3, 2, 0}, {LegacyRequest::Switch}, 3, Flags(1, 1, 1, 1, 1, 1, 1), 5},
-    {"4.0.0, all answered", {4, 0, 0}, {LegacyRequest::Switch}, 3, Flags(1, 1, 1, 1, 1, 1, 1), 5},
+    {"3.1.9, all answered",
+     {3, 1, 9},
+     {LegacyRequest::Switch},
+     CTalvenexIdentifier::kLegacyWithVersion,
+     Flags(1, 1, 1, 1, 1, 1, 0),
+     5},
+    {"3.2.0, all answered",
+     {3, 2, 0},
+     {LegacyRequest::Switch},
+     CTalvenexIdentifier::kLegacyWithVersion,
+     Flags(1, 1, 1, 1, 1, 1, 1),
+     5},
+    {"4.0.0, all answered",
+     {4, 0, 0},
+     {LegacyRequest::Switch},
+     CTalvenexIdentifier::kLegacyWithVersion,
+     Flags(1, 1, 1, 1, 1, 1, 1),
+     5},
     {"2.9.255, all answered",
      {2, 9, 255},
      {LegacyRequest::Switch},
-     3,
+     CTalvenexIdentifier::kLegacyWithVersion,
      Flags(1, 1, 1, 1, 1, 1, 0),
      5},
     {"setting unanswered",
      {3, 2, 1},
      {LegacyRequest::Switch, LegacyRequest::ReadSetting},
-     3,
+     CTalvenexIdentifier::kLegacyWithVersion,
      Flags(1, 1, 1, 1, 0, 0, 1),
      4},
     {"software unanswered",
      {3, 2, 0},
      {LegacyRequest::Switch, LegacyRequest::ReadSoftware},
-     2,
+     CTalvenexIdentifier::kLegacy,
      Flags(1, 0, 0, 0, 0, 0, 0),
      1},
 };
@@ -297,7 +312,7 @@ TEST_F(TalvenexIdentifierTest, LegacyDeviceThatRefusesTheSwitchIsReadOut)
         EXPECT_EQ(identifier.m_result, c.result);
         EXPECT_NE(m_user.m_thread, std::this_thread::get_id());
         ExpectFlags(m_result, c.flags);
-        if (c.result == 3) {
+        if (c.result == CTalvenexIdentifier::kLegacyWithVersion) {
             EXPECT_EQ(m_result.softwareVersion.productType, 0);
             EXPECT_EQ(m_result.softwareVersion.reserved, 0);
             EXPECT_EQ(m_result.softwareVersion.major, c.software.major);
@@ -387,7 +402,7 @@ TEST_F(TalvenexIdentifierTest, ALegacyDeviceThatTakesTheSwitchButNotAuthCyclesOn
     s.onSwitch = LegacyDeviceSettings::OnSwitch::StayLegacy;
     CTalvenexIdentifier& identifier = IdentifyLegacy(s);
     ASSERT_TRUE(WaitFor([&] { return Legacy().HeardCount(LegacyRequest::Switch) == 2; }));
-    EXPECT_EQ(identifier.m_result, 2);
+    EXPECT_EQ(identifier.m_result, CTalvenexIdentifier::kLegacy);
     EXPECT_EQ(m_user.m_reports, 0);
     const std::vector<LineWrite> writes = m_tap->Writes();
     const std::vector<LineWrite> expected = {W(19200, IpodFrame(ReadVehicleSettingsRequest)),
@@ -408,7 +423,7 @@ TEST_F(TalvenexIdentifierTest, StartOnceOnly)
     ASSERT_TRUE(Reported());
     identifier.Start(); // the thread has ended but still exists: nothing happens
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(identifier.m_result, 3);
+    EXPECT_EQ(identifier.m_result, CTalvenexIdentifier::kLegacyWithVersion);
     EXPECT_EQ(m_result.softwareVersionRead, 1);
     EXPECT_EQ(Legacy().HeardCount(LegacyRequest::ReadVehicle), 1u);
 }

@@ -2,9 +2,11 @@
 // older-version test the update page checks images with.
 #include "simdevice/ZavPersonality.h"
 #include "Quillon/protocols/VersionRecord.h"
+#include "Quillon/protocols/ZavMessageHandler.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -39,14 +41,28 @@ TEST(ZavOptions, SetTheDevicesRecordsAndIdentity)
     EXPECT_EQ(t.software.size(), 1u);
     EXPECT_EQ(t.software[0].type, 62);
     EXPECT_TRUE(t.flashSilent);
+
+    ZavDeviceSettings u;
+    ASSERT_TRUE(ParseZavOptions("flash=error:flash=ok:silent=auth+reset:silent=serial:"
+                                "refuse=flash+config-send:drop-at=7:corrupt-heard=3:corrupt-sent=4",
+                                u));
+    EXPECT_FALSE(u.flashFails);
+    EXPECT_FALSE(u.flashSilent);
+    EXPECT_EQ(u.silent, (std::set<WORD>{kZavAuth, kZavReset, kZavReadSerialNumber}));
+    EXPECT_FALSE(u.acceptFlash);
+    EXPECT_TRUE(u.acceptConfigReceive);
+    EXPECT_FALSE(u.acceptConfigSend);
+    EXPECT_EQ(u.dropAtByte, 7);
+    EXPECT_EQ(u.corruptEveryHeard, 3u);
+    EXPECT_EQ(u.corruptEverySent, 4u);
 }
 
 TEST(ZavOptions, RefuseWhatTheyCannotRead)
 {
-    for (const char* bad :
-         {"product=65536", "bootstrap=1.2", "application=1.2.256", "module=4096", "module=x@1.2.3",
-          "coding=1.2", "coding=10000.0.0", "serial=0123", "serial=0123456789abcdeg", "bypass=-1",
-          "flash=maybe", "drop-at=x", "colour=blue"}) {
+    for (const char* bad : {"product=65536", "bootstrap=1.2", "application=1.2.256", "module=4096",
+                            "module=x@1.2.3", "coding=1.2", "coding=10000.0.0", "serial=0123",
+                            "serial=0123456789abcdeg", "bypass=-1", "flash=maybe", "drop-at=x",
+                            "colour=blue", "silent=auth+nothing", "refuse=auth", "silent"}) {
         ZavDeviceSettings s;
         EXPECT_FALSE(ParseZavOptions(bad, s)) << bad;
     }

@@ -318,11 +318,12 @@ TEST_F(LegacyFlashingTableTest, StagesBarsAndTheBusyStateFollowTheNotifications)
 
 TEST_F(LegacyFlashingTableTest, EveryFailureCodeEndsOnTheFailedPageWithCloseEnabled)
 {
-    for (int code = 1; code <= 4; ++code) {
+    for (FlashFailure code : {kFlashFailedNoConsole, kFlashFailedBaud, kFlashFailedFlashMode,
+                              kFlashFailedProgramming}) {
         SCOPED_TRACE(code);
         CSubLegacyFlashingDlg& page = ShowQuiet();
-        // During the programming for code 4, before it for the others.
-        if (code == 4) {
+        // During the programming for a programming failure, before it for the others.
+        if (code == kFlashFailedProgramming) {
             page.OnStage(kFlashStageProgramming);
             PumpMessages();
             EXPECT_TRUE(CloseGreyed());
@@ -412,7 +413,7 @@ TEST_F(LegacyUpdatePagesTest, TheConsoleFailingAtEachPointOrAPulledCableEndsOnTh
     {
         const char* name;
         const char* cable;     // after the cable's name and serial number
-        int code;              // the flasher's failure, which the page does not show
+        FlashFailure code;     // the flasher's failure, which the page does not show
         size_t truncateTo = 0; // the image sent is its first bytes only
     };
     const Case cases[] = {

@@ -50,7 +50,7 @@ public:
 struct CableCase
 {
     const char* device;
-    int result;
+    CTalvenexIdentifier::Result result;
     BYTE probeAnswered;
     BYTE softwareVersionRead;
     BYTE settingReadable;
@@ -58,10 +58,11 @@ struct CableCase
 };
 
 const CableCase kCables[] = {
-    {"zav", 4, 0, 0, 0, 0},
-    {"legacy", 4, 1, 0, 0, 0}, // takes the switch and then answers Auth
-    {"legacy:software=3.1.9:silent=switch", 3, 1, 1, 1, 0},
-    {"legacy:software=3.2.0:silent=switch+setting", 3, 1, 1, 0, 1},
+    {"zav", CTalvenexIdentifier::kZav, 0, 0, 0, 0},
+    {"legacy", CTalvenexIdentifier::kZav, 1, 0, 0, 0}, // takes the switch and then answers Auth
+    {"legacy:software=3.1.9:silent=switch", CTalvenexIdentifier::kLegacyWithVersion, 1, 1, 1, 0},
+    {"legacy:software=3.2.0:silent=switch+setting", CTalvenexIdentifier::kLegacyWithVersion, 1, 1,
+     0, 1},
 };
 
 class TalvenexIdentifierCableTest : public testing::Test
@@ -133,7 +134,7 @@ TEST_F(TalvenexIdentifierCableTest, NothingOnTheCableGivesNoReport)
         // twice itself).
         const unsigned opened = m_stub.Calls("FT_SetBaudRate");
         EXPECT_TRUE(WaitFor([&] { return m_stub.Calls("FT_SetBaudRate") >= opened + 1 + 6; }));
-        EXPECT_EQ(identifier.m_result, 0);
+        EXPECT_EQ(identifier.m_result, CTalvenexIdentifier::kNoResult);
     }
     EXPECT_EQ(user.m_reports, 0);
     EXPECT_EQ(result.probeAnswered, 0);

@@ -1,17 +1,13 @@
-// The Zav device: answers the Zav requests at 115200 baud, takes and gives files by ZMODEM with
-// the project's own engine, reports its programming, and injects the faults tests ask for.
+// The Zav device's behaviour: its answers to the Zav requests, its programming reports, its clock
+// and what it tells its tests.
 #include "simdevice/ZavPersonality.h"
 
 #include "Quillon/protocols/ZavMessageHandler.h"
 #include "simdevice/DeviceOutput.h"
 #include "simdevice/ReceivedImage.h"
-#include "simdevice/SettingsText.h"
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <system_error>
 
@@ -20,11 +16,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kTickPeriod = std::chrono::milliseconds(5);
-// The tail of a hex ZRQINIT header as it starts: ZDLE, the hex format, type 00.
-constexpr char kSenderHello[] = {0x18, 'B', '0', '0'};
-constexpr BYTE kCancelSequence[] = {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x08,
-                                    0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08};
-constexpr BYTE kCorruption = 0x04; // one flipped bit
 
 // Programming report codes of the FlashStatus frame.
 constexpr WORD kStatusStarting = 0;
@@ -40,218 +31,6 @@ constexpr WORD kStatusError = 9;
 constexpr WORD kStatusModuleUpload = 10;
 constexpr WORD kStatusModuleProgram = 11;
 constexpr WORD kStatusModuleFinish = 12;
-
-constexpr int kEventFinished = 1;
-constexpr int kEventAborted = 2;
-constexpr int kEventCancelled = 3;
-constexpr int kEventStopped = 4;
-constexpr int kEventTimeout = 5;
-
-struct RequestName
-{
-    std::string_view name;
-    WORD command;
-};
-
-constexpr RequestName kRequestNames[] = {
-    {"auth", kZavAuth},
-    {"software", kZavSoftwareVersion},
-    {"coding", kZavCodingVersion},
-    {"serial", kZavReadSerialNumber},
-    {"local-id", kZavLocalIdRead},
-    {"reset", kZavReset},
-    {"flash", kZavFlashSendFile},
-    {"config-receive", kZavConfigReceiveFile},
-    {"config-send", kZavConfigSendFile},
-};
-
-// "name+name+...": each name's command through `take`; false for a name that is not known.
-template <typename Take>
-bool ParseRequests(std::string_view text, Take take)
-{
-    while (!text.empty()) {
-        const size_t plus = text.find('+');
-        const std::string_view name = text.substr(0, plus);
-        const auto entry = std::find_if(std::begin(kRequestNames), std::end(kRequestNames),
-                                        [&](const RequestName& r) { return r.name == name; });
-        if (entry == std::end(kRequestNames) || !take(entry->command)) {
-            return false;
-        }
-        text = plus == std::string_view::npos ? std::string_view() : text.substr(plus + 1);
-    }
-    return true;
-}
-
-bool ParseNumber(std::string_view text, long long max, long long& value)
-{
-    return settingstext::ParseCount(text, value) && value <= max;
-}
-
-// "major.minor.build", each 0 to 255.
-bool ParseVersion(std::string_view text, ZavVersionRecord& record)
-{
-    return settingstext::ParseVersion(text, record.major, record.minor, record.build);
-}
-
-bool ParseHex(std::string_view text, unsigned long long max, unsigned long long& value)
-{
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size() &&
-           value <= max;
-}
-
-// The device's own records and identity: product=, bootstrap=, application=, module=,
-// coding=, serial=, bypass=, flash=, drop-at=, cancel-at=, status-interval=.
-bool ParseDeviceOption(std::string_view key, std::string_view value, ZavDeviceSettings& s)
-{
-    long long number = 0;
-    if (key == "product") {
-        if (!ParseNumber(value, 0xFFFF, number)) {
-            return false;
-        }
-        s.bootstrap.type = static_cast<WORD>(number);
-        s.software.at(0).type = static_cast<WORD>(number);
-        s.codingType = static_cast<WORD>(number);
-        return true;
-    }
-    if (key == "bootstrap") {
-        return ParseVersion(value, s.bootstrap);
-    }
-    if (key == "application") {
-        return ParseVersion(value, s.software.at(0));
-    }
-    if (key == "application-type") {
-        if (!ParseNumber(value, 0xFFFF, number)) {
-            return false;
-        }
-        s.software.at(0).type = static_cast<WORD>(number);
-        return true;
-    }
-    if (key == "module") {
-        // "none", or "<type>@major.minor.build".
-        s.software.resize(1);
-        if (value == "none") {
-            return true;
-        }
-        const size_t at = value.find('@');
-        ZavVersionRecord module;
-        if (at == std::string_view::npos || !ParseNumber(value.substr(0, at), 0xFFFF, number) ||
-            !ParseVersion(value.substr(at + 1), module)) {
-            return false;
-        }
-        module.type = static_cast<WORD>(number);
-        s.software.push_back(module);
-        return true;
-    }
-    if (key == "coding") {
-        // "system.a.b" in hexadecimal.
-        const std::vector<std::string_view> parts = settingstext::Split(value, ".");
-        unsigned long long v[3] = {};
-        const unsigned long long max[3] = {0xFFFF, 0xFF, 0xFFFF};
-        if (parts.size() != 3) {
-            return false;
-        }
-        for (size_t i = 0; i < 3; ++i) {
-            if (!ParseHex(parts[i], max[i], v[i])) {
-                return false;
-            }
-        }
-        s.codingSystem = static_cast<WORD>(v[0]);
-        s.codingA = static_cast<BYTE>(v[1]);
-        s.codingB = static_cast<WORD>(v[2]);
-        return true;
-    }
-    if (key == "serial") {
-        if (value.size() != 16) {
-            return false;
-        }
-        for (size_t i = 0; i < 8; ++i) {
-            unsigned long long byte = 0;
-            if (!ParseHex(value.substr(2 * i, 2), 0xFF, byte)) {
-                return false;
-            }
-            s.serial[i] = static_cast<BYTE>(byte);
-        }
-        return true;
-    }
-    if (key == "bypass") {
-        if (!ParseNumber(value, 0xFFFFFFFF, number)) {
-            return false;
-        }
-        s.bypass = static_cast<DWORD>(number);
-        return true;
-    }
-    if (key == "flash") {
-        if (value == "ok") {
-            s.flashFails = false;
-            s.flashSilent = false;
-        } else if (value == "error") {
-            s.flashFails = true;
-        } else if (value == "silent") {
-            s.flashSilent = true;
-        } else {
-            return false;
-        }
-        return true;
-    }
-    if (key == "drop-at" || key == "cancel-at") {
-        if (!ParseNumber(value, 1LL << 40, number)) {
-            return false;
-        }
-        (key == "drop-at" ? s.dropAtByte : s.cancelAtByte) = number;
-        return true;
-    }
-    if (key == "corrupt-heard" || key == "corrupt-sent") {
-        if (!ParseNumber(value, 1LL << 30, number)) {
-            return false;
-        }
-        (key == "corrupt-heard" ? s.corruptEveryHeard : s.corruptEverySent) =
-            static_cast<unsigned>(number);
-        return true;
-    }
-    if (key == "status-interval") {
-        if (!ParseNumber(value, 60000, number)) {
-            return false;
-        }
-        s.statusIntervalMs = static_cast<int>(number);
-        return true;
-    }
-    return false;
-}
-
-bool ParseOption(std::string_view option, ZavDeviceSettings& s)
-{
-    const size_t eq = option.find('=');
-    if (eq == std::string_view::npos) {
-        return false;
-    }
-    const std::string_view key = option.substr(0, eq);
-    const std::string_view value = option.substr(eq + 1);
-    if (key == "silent") {
-        return ParseRequests(value, [&](WORD command) {
-            s.silent.insert(command);
-            return true;
-        });
-    }
-    if (key == "refuse") {
-        return ParseRequests(value, [&](WORD command) {
-            switch (command) {
-            case kZavFlashSendFile:
-                s.acceptFlash = false;
-                return true;
-            case kZavConfigReceiveFile:
-                s.acceptConfigReceive = false;
-                return true;
-            case kZavConfigSendFile:
-                s.acceptConfigSend = false;
-                return true;
-            default:
-                return false;
-            }
-        });
-    }
-    return ParseDeviceOption(key, value, s);
-}
 
 void Put16(std::vector<BYTE>& out, WORD v)
 {
@@ -312,19 +91,7 @@ std::filesystem::path MakeFolder()
     return {};
 }
 
-std::vector<BYTE> ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 } // namespace
-
-bool ParseZavOptions(std::string_view options, ZavDeviceSettings& settings)
-{
-    return settingstext::ForEachOption(
-        options, [&](std::string_view option) { return ParseOption(option, settings); });
-}
 
 std::unique_ptr<IDevicePersonality> MakeZavPersonality(std::string_view options)
 {
@@ -399,13 +166,7 @@ void CZavPersonality::OnReceive(const BYTE* data, int size, IDeviceOutput& out)
         return;
     }
     std::vector<BYTE> bytes(data, data + size);
-    if (m_settings.corruptEveryHeard > 0) {
-        for (BYTE& b : bytes) {
-            if (++m_heardCount % m_settings.corruptEveryHeard == 0) {
-                b ^= kCorruption;
-            }
-        }
-    }
+    m_faults.CorruptHeard(bytes);
     int i = 0;
     while (i < size && !m_dead) {
         if (m_mode == Mode::Receiving || m_mode == Mode::Sending) {
@@ -497,12 +258,7 @@ void CZavPersonality::OnFrame()
             Answer(command, {0});
             break;
         }
-        Answer(command, {1}, [this, image] {
-            m_mode = Mode::AwaitSender;
-            m_expectImage = image;
-            m_transferBytes = 0;
-            m_sendWindow.clear();
-        });
+        Answer(command, {1}, [this, image] { AwaitFile(image); });
         break;
     }
     case kZavConfigReceiveFile:
@@ -510,20 +266,7 @@ void CZavPersonality::OnFrame()
             Answer(command, {0});
             break;
         }
-        Answer(command, {1}, [this] {
-            const std::filesystem::path file = m_folder / "device.ini";
-            {
-                std::ofstream out(file, std::ios::binary | std::ios::trunc);
-                out.write(m_settings.configuration.data(),
-                          static_cast<std::streamsize>(m_settings.configuration.size()));
-            }
-            m_mode = Mode::Sending;
-            m_transferBytes = 0;
-            if (!m_zmodem.SendFile(file.wstring().c_str(), L"talvenex.ini")) {
-                m_mode = Mode::Frames;
-            }
-            ApplyPendingFault();
-        });
+        Answer(command, {1}, [this] { SendConfiguration(); });
         break;
     default:
         break; // not a request it knows: no answer
@@ -568,150 +311,8 @@ void CZavPersonality::SendNow(const BYTE* data, int size)
         return;
     }
     std::vector<BYTE> bytes(data, data + size);
-    if (m_settings.corruptEverySent > 0) {
-        for (BYTE& b : bytes) {
-            if (++m_sentCount % m_settings.corruptEverySent == 0) {
-                b ^= kCorruption;
-            }
-        }
-    }
+    m_faults.CorruptSent(bytes);
     m_out->Send(bytes.data(), size);
-}
-
-bool CZavPersonality::AwaitSender(BYTE b)
-{
-    if (!CountTransferBytes(1)) {
-        ApplyPendingFault();
-        return true;
-    }
-    m_sendWindow.push_back(static_cast<char>(b));
-    if (m_sendWindow.size() > sizeof kSenderHello) {
-        m_sendWindow.erase(m_sendWindow.begin());
-    }
-    if (m_sendWindow != std::string_view(kSenderHello, sizeof kSenderHello)) {
-        return false;
-    }
-    m_mode = Mode::Receiving;
-    const std::wstring folder =
-        m_folder.wstring() + static_cast<wchar_t>(std::filesystem::path::preferred_separator);
-    if (!m_zmodem.ReceiveFile(folder.c_str(), L"", false)) {
-        m_mode = Mode::Frames;
-    }
-    ApplyPendingFault();
-    return true;
-}
-
-void CZavPersonality::HearTransferBytes(const BYTE* data, int size)
-{
-    const long long before = m_transferBytes;
-    const bool all = CountTransferBytes(size);
-    const int pass = all ? size : static_cast<int>(m_transferBytes - before);
-    if (pass > 0) {
-        m_zmodem.Input(data, pass);
-    }
-    ApplyPendingFault();
-}
-
-bool CZavPersonality::CountTransferBytes(long long count)
-{
-    long long limit = -1;
-    Fault fault = Fault::None;
-    for (const auto& [at, kind] : {std::pair{m_settings.dropAtByte, Fault::Drop},
-                                   std::pair{m_settings.cancelAtByte, Fault::Cancel}}) {
-        if (at >= 0 && (limit < 0 || at < limit)) {
-            limit = at;
-            fault = kind;
-        }
-    }
-    if (limit < 0 || m_transferBytes + count < limit || m_pendingFault != Fault::None) {
-        m_transferBytes += count;
-        return m_pendingFault == Fault::None;
-    }
-    m_transferBytes = limit;
-    m_pendingFault = fault;
-    return false;
-}
-
-int CZavPersonality::ZmodemWrite(CZmodem*, const BYTE* data, int length)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_pendingFault != Fault::None) {
-        return length; // the session goes on talking into a line that is gone
-    }
-    const long long before = m_transferBytes;
-    const bool all = CountTransferBytes(length);
-    SendNow(data, all ? length : static_cast<int>(m_transferBytes - before));
-    return length;
-}
-
-void CZavPersonality::ApplyPendingFault()
-{
-    if (m_pendingFault == Fault::None) {
-        return;
-    }
-    const Fault fault = m_pendingFault;
-    EndTransfer();
-    m_pendingFault = Fault::None;
-    if (fault == Fault::Drop) {
-        m_dead = true;
-        m_scheduled.clear();
-    } else {
-        SendNow(kCancelSequence, sizeof kCancelSequence);
-    }
-}
-
-void CZavPersonality::EndTransfer()
-{
-    m_zmodem.Reset();
-    m_mode = Mode::Frames;
-    m_rx.m_parseState = 0;
-    m_rx.m_cursor = 0;
-}
-
-void CZavPersonality::OnZmodemReceiveEvent(CZmodem*, int event, int)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    switch (event) {
-    case kEventFinished:
-        OnFileReceived();
-        EndTransfer();
-        break;
-    case kEventAborted:
-    case kEventCancelled:
-    case kEventStopped:
-        EndTransfer();
-        break;
-    default:
-        break;
-    }
-}
-
-void CZavPersonality::OnZmodemSendEvent(CZmodem*, int event, int)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    switch (event) {
-    case kEventFinished:
-    case kEventAborted:
-    case kEventCancelled:
-    case kEventStopped:
-    case kEventTimeout:
-        EndTransfer();
-        break;
-    default:
-        break;
-    }
-}
-
-void CZavPersonality::OnFileReceived()
-{
-    const std::string name = m_zmodem.m_pSession->remoteName;
-    std::vector<BYTE> bytes = ReadAll(m_folder / name);
-    if (m_expectImage) {
-        StartProgramming(bytes);
-    } else {
-        m_settings.configuration.assign(bytes.begin(), bytes.end());
-    }
-    m_received[name] = std::move(bytes);
 }
 
 void CZavPersonality::StartProgramming(const std::vector<BYTE>& image)

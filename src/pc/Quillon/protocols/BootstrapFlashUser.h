@@ -15,10 +15,13 @@ constexpr int kFlashStageProgramming = 11; // the device reports "PROGRAMMING"
 constexpr int kFlashStageSucceeded = 12;   // the device reports "OK"
 
 // Failure codes reported through OnFailed.
-constexpr int kFlashFailedNoConsole = 1;   // neither login nor break-in got a usable answer
-constexpr int kFlashFailedBaud = 2;        // the change to 115200 baud was not confirmed
-constexpr int kFlashFailedFlashMode = 3;   // no flashing mode, or the image file failed
-constexpr int kFlashFailedProgramming = 4; // "ERROR" while programming, or the device fell silent
+enum FlashFailure : int
+{
+    kFlashFailedNoConsole = 1,   // neither login nor break-in got a usable answer
+    kFlashFailedBaud = 2,        // the change to 115200 baud was not confirmed
+    kFlashFailedFlashMode = 3,   // no flashing mode, or the image file failed
+    kFlashFailedProgramming = 4, // "ERROR" while programming, or the device fell silent
+};
 
 // Every notification arrives on the flasher's worker thread: store the values and post a message,
 // touch no window, and never stop the flasher from here.
@@ -36,5 +39,5 @@ public:
     // 10, 20, ... 100, as the device reports its programming.
     virtual void OnProgrammingProgress(int percent) { (void)percent; }
     // Once per run, followed by the reset of the device while the flasher still runs.
-    virtual void OnFailed(int code) { (void)code; }
+    virtual void OnFailed(FlashFailure code) { (void)code; }
 };

@@ -60,7 +60,7 @@ void CIpodLegacyDriver::Stop()
     ClearQueue();
 }
 
-bool CIpodLegacyDriver::Send(CIpodPacket* packet, int kind)
+bool CIpodLegacyDriver::Send(CIpodPacket* packet, LegacyRequestKind kind)
 {
     if (packet == nullptr) {
         return false;
@@ -80,11 +80,11 @@ bool CIpodLegacyDriver::RequestVersion(BYTE component)
 {
     switch (component) {
     case 0:
-        return Send(ReadSoftwareVersionRequest(new CIpodPacket), 4);
+        return Send(ReadSoftwareVersionRequest(new CIpodPacket), kLegacySoftwareVersion);
     case 1:
-        return Send(ReadBootloaderVersionRequest(new CIpodPacket), 5);
+        return Send(ReadBootloaderVersionRequest(new CIpodPacket), kLegacyBootloaderVersion);
     case 2:
-        return Send(ReadModuleVersionRequest(new CIpodPacket), 6);
+        return Send(ReadModuleVersionRequest(new CIpodPacket), kLegacyModuleVersion);
     default:
         return false;
     }
@@ -92,7 +92,7 @@ bool CIpodLegacyDriver::RequestVersion(BYTE component)
 
 void CIpodLegacyDriver::SetIpodEnabled(BYTE value)
 {
-    Send(WriteIpodEnabledRequest(new CIpodPacket, value), 7);
+    Send(WriteIpodEnabledRequest(new CIpodPacket, value), kLegacyIpodEnabled);
 }
 
 void CIpodLegacyDriver::OnDataAvailable()
@@ -142,39 +142,40 @@ void CIpodLegacyDriver::ProcessInput()
     m_pPending->packet->SendTo(link);
 }
 
-bool DispatchLegacyReply(int kind, const CIpodPacket& reply, IIpodLegacyDriverUser* user)
+bool DispatchLegacyReply(LegacyRequestKind kind, const CIpodPacket& reply,
+                         IIpodLegacyDriverUser* user)
 {
     BYTE x = 0;
     BYTE y = 0;
     BYTE z = 0;
     switch (kind) {
-    case 1:
+    case kLegacyPoll:
         if (!IsPairReply(reply)) {
             return false;
         }
         user->OnPollReply();
         return true;
-    case 2:
+    case kLegacyVehicleSettings:
         if (!GetPairReply(reply, x, y)) {
             return false;
         }
         user->OnVehicleSettings(x, y);
         return true;
-    case 3:
+    case kLegacySetting:
         if (!GetPairReply(reply, x, y)) {
             return false;
         }
         user->OnSetting(x, y);
         return true;
-    case 4:
-    case 5:
-    case 6:
+    case kLegacySoftwareVersion:
+    case kLegacyBootloaderVersion:
+    case kLegacyModuleVersion:
         if (!GetTripleReply(reply, x, y, z)) {
             return false;
         }
-        user->OnVersion(static_cast<BYTE>(kind - 4), x, y, z);
+        user->OnVersion(static_cast<BYTE>(kind - kLegacySoftwareVersion), x, y, z);
         return true;
-    case 7:
+    case kLegacyIpodEnabled:
         if (!GetByteReply(reply, x)) {
             return false;
         }
@@ -198,21 +199,21 @@ void CIpodLegacyDriver::OnTimeout()
         return;
     }
     switch (m_pPending->kind) {
-    case 1:
+    case kLegacyPoll:
         m_pUser->OnPollFailed();
         break;
-    case 2:
+    case kLegacyVehicleSettings:
         m_pUser->OnVehicleSettingsFailed();
         break;
-    case 3:
+    case kLegacySetting:
         m_pUser->OnSettingFailed();
         break;
-    case 4:
-    case 5:
-    case 6:
-        m_pUser->OnVersionFailed(static_cast<BYTE>(m_pPending->kind - 4));
+    case kLegacySoftwareVersion:
+    case kLegacyBootloaderVersion:
+    case kLegacyModuleVersion:
+        m_pUser->OnVersionFailed(static_cast<BYTE>(m_pPending->kind - kLegacySoftwareVersion));
         break;
-    case 7:
+    case kLegacyIpodEnabled:
         m_pUser->OnIpodEnabledFailed();
         break;
     default:

@@ -15,18 +15,31 @@
 
 class ISerialInterface;
 
-// One queued request and the reply it awaits. Kinds: 0 reset (no reply awaited), 1 periodic poll,
-// 2 vehicle settings, 3 setting, 4-6 version of component 0-2, 7 iPod enabled; any other kind
-// behaves like 0. A write is queued with the kind of the matching read.
+// Which reply a queued request awaits, and which notification reports it. Any other value behaves
+// like kLegacyReset. A write is queued with the kind of the matching read.
+enum LegacyRequestKind : int
+{
+    kLegacyReset = 0, // no reply awaited: holds the queue until the line is quiet
+    kLegacyPoll = 1,  // the periodic poll
+    kLegacyVehicleSettings = 2,
+    kLegacySetting = 3,
+    kLegacySoftwareVersion = 4, // version of component 0; the next two of components 1 and 2
+    kLegacyBootloaderVersion = 5,
+    kLegacyModuleVersion = 6,
+    kLegacyIpodEnabled = 7,
+};
+
+// One queued request and the reply it awaits.
 struct LegacyCommand
 {
     std::unique_ptr<CIpodPacket> packet;
-    int kind = 0;
+    LegacyRequestKind kind = kLegacyReset;
 };
 
 // A frame received while a request of `kind` is pending: true when it is the awaited reply, which
 // is then reported to `user`; false leaves the request pending and tells nobody.
-bool DispatchLegacyReply(int kind, const CIpodPacket& reply, IIpodLegacyDriverUser* user);
+bool DispatchLegacyReply(LegacyRequestKind kind, const CIpodPacket& reply,
+                         IIpodLegacyDriverUser* user);
 
 // No retries: an unanswered request is reported failed and dropped. The time-out counts silence,
 // not the age of the request: every wake-up (bytes, a new request) starts the 500 ms again, and a
@@ -56,7 +69,7 @@ public:
 
     // Queues `packet` (the driver owns it from now on) awaiting a reply of `kind`; true. Also while
     // stopped, though the next Start discards it. A null packet is not queued: false.
-    bool Send(CIpodPacket* packet, int kind);
+    bool Send(CIpodPacket* packet, LegacyRequestKind kind);
     // Queues the version request of component 0 (software), 1 (bootloader) or 2 (module); false
     // and nothing queued for another component.
     bool RequestVersion(BYTE component);

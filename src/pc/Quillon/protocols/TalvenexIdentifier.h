@@ -27,12 +27,14 @@ class ISerialInterface;
 class CTalvenexIdentifier : public ISerialInterfaceUser
 {
 public:
-    // Results: nothing yet, a legacy device answered the probe, it gave its software version too,
-    // a Zav device answered.
-    static constexpr int kNoResult = 0;
-    static constexpr int kLegacy = 2;
-    static constexpr int kLegacyWithVersion = 3;
-    static constexpr int kZav = 4;
+    // What the identifier found out, in m_result.
+    enum Result : int
+    {
+        kNoResult = 0,          // nothing yet
+        kLegacy = 2,            // a legacy device answered the probe
+        kLegacyWithVersion = 3, // it gave its software version too
+        kZav = 4,               // a Zav device answered
+    };
 
     static constexpr DWORD kSilenceMs = 500;
 
@@ -51,7 +53,7 @@ public:
     void OnSpareEvent() override {}
 
     // Read by the user after OnIdentified.
-    std::atomic<int> m_result{kNoResult};
+    std::atomic<Result> m_result{kNoResult};
 
 protected:
     enum class StepKind

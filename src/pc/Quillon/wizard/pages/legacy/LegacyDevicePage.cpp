@@ -7,7 +7,6 @@
 namespace {
 
 constexpr UINT_PTR kPollTimer = 1;
-constexpr int kPollKind = 1;
 
 } // namespace
 
@@ -33,6 +32,6 @@ void CLegacyDevicePage::OnKillActive()
 
 void CLegacyDevicePage::OnTimer(UINT_PTR)
 {
-    m_driver.Send(ReadVehicleSettingsRequest(new CIpodPacket), kPollKind);
+    m_driver.Send(ReadVehicleSettingsRequest(new CIpodPacket), kLegacyPoll);
     Default();
 }

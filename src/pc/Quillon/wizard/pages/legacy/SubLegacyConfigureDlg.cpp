@@ -51,11 +51,6 @@ const wchar_t kWritingMessage[] =
     L"Configuration is now being written to the Talvenex device, and the Talvenex device will "
     L"reset.\r\nIt can take up to 20 seconds to reconnect to the unit.";
 
-// Driver kinds of the requests this page queues.
-constexpr int kResetKind = 0;
-constexpr int kVehicleKind = 2;
-constexpr int kIpodEnabledKind = 7;
-
 // What the settings messages' wParam says went unanswered.
 constexpr WPARAM kSettingsUnanswered = 0;
 constexpr WPARAM kPollUnanswered = 2;
@@ -161,9 +156,9 @@ void CSubLegacyConfigureDlg::OnSetActive()
     m_pEnabled->EnableWindow(FALSE);
     m_pDisabled->EnableWindow(FALSE);
     StartDriver();
-    m_driver.Send(ReadVehicleSettingsRequest(new CIpodPacket), kVehicleKind);
+    m_driver.Send(ReadVehicleSettingsRequest(new CIpodPacket), kLegacyVehicleSettings);
     if (theApp.m_identification.ipodEnabledReadable != 0) {
-        m_driver.Send(ReadIpodEnabledRequest(new CIpodPacket), kIpodEnabledKind);
+        m_driver.Send(ReadIpodEnabledRequest(new CIpodPacket), kLegacyIpodEnabled);
     }
     StartPoll();
 }
@@ -228,7 +223,8 @@ void CSubLegacyConfigureDlg::OnWizardNext()
     const BYTE vehicle = static_cast<BYTE>(LegacyVehicleTable[vehicleRow].code & 0xFF);
     const BYTE browse = static_cast<BYTE>(LegacyBrowseTable[browseRow].code & 0xFF);
     // The device's pair reply to the write selects the rows again.
-    m_driver.Send(WriteVehicleSettingsRequest(new CIpodPacket, vehicle, browse), kVehicleKind);
+    m_driver.Send(WriteVehicleSettingsRequest(new CIpodPacket, vehicle, browse),
+                  kLegacyVehicleSettings);
     if (theApp.m_identification.ipodEnabledReadable != 0) {
         m_driver.SetIpodEnabled(m_pDisabled->GetCheck() == BST_CHECKED ? 0 : 1);
     }
@@ -237,7 +233,7 @@ void CSubLegacyConfigureDlg::OnWizardNext()
     CIpodPacket* reset = theApp.m_identification.newResetSupported != 0
                              ? ResetRequest(new CIpodPacket)
                              : LegacyResetRequest(new CIpodPacket);
-    m_driver.Send(reset, kResetKind);
+    m_driver.Send(reset, kLegacyReset);
     // The worker goes on sending what is queued meanwhile; the wizard does not respond.
     Sleep(m_resetPauseMs);
     m_pController->ShowPageByName("SubIpodCableConnectingDlg");

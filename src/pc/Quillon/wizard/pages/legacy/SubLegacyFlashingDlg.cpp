@@ -102,7 +102,7 @@ void CSubLegacyFlashingDlg::OnProgrammingProgress(int percent)
     Post();
 }
 
-void CSubLegacyFlashingDlg::OnFailed(int code)
+void CSubLegacyFlashingDlg::OnFailed(FlashFailure code)
 {
     {
         CSingleLock lock(&m_lock, true);

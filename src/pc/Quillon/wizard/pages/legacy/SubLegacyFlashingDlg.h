@@ -40,7 +40,7 @@ public:
     void OnStage(int stage) override;
     void OnUploadProgress(int totalBytes, int sentBytes) override;
     void OnProgrammingProgress(int percent) override;
-    void OnFailed(int code) override;
+    void OnFailed(FlashFailure code) override;
 
     // The upload bar's position for `sent` of `total` bytes, without overflow for any sizes.
     static int UploadPercent(int32_t total, int32_t sent);
