@@ -15,12 +15,6 @@ constexpr char kSenderHello[] = {0x18, 'B', '0', '0'};
 constexpr BYTE kCancelSequence[] = {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x08,
                                     0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08};
 
-constexpr int kEventFinished = 1;
-constexpr int kEventAborted = 2;
-constexpr int kEventCancelled = 3;
-constexpr int kEventStopped = 4;
-constexpr int kEventTimeout = 5;
-
 std::vector<BYTE> ReadAll(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -123,13 +117,13 @@ void CZavPersonality::OnZmodemReceiveEvent(CZmodem*, int event, int)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     switch (event) {
-    case kEventFinished:
+    case kZmodemReceiveFinished:
         OnFileReceived();
         EndTransfer();
         break;
-    case kEventAborted:
-    case kEventCancelled:
-    case kEventStopped:
+    case kZmodemReceiveAborted:
+    case kZmodemReceiveCancelled:
+    case kZmodemReceiveStopped:
         EndTransfer();
         break;
     default:
@@ -141,11 +135,11 @@ void CZavPersonality::OnZmodemSendEvent(CZmodem*, int event, int)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     switch (event) {
-    case kEventFinished:
-    case kEventAborted:
-    case kEventCancelled:
-    case kEventStopped:
-    case kEventTimeout:
+    case kZmodemSendFinished:
+    case kZmodemSendAborted:
+    case kZmodemSendCancelled:
+    case kZmodemSendStopped:
+    case kZmodemSendTimeout:
         EndTransfer();
         break;
     default:
