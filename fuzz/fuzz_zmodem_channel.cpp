@@ -176,7 +176,8 @@ public:
             }
             if (copies != 1 || b != data[i]) {
                 lastDamage = now;
-                damaged = true;
+                // A byte lost, changed or sent twice counts as one; more copies count as more.
+                damagedBytes += copies > 2 ? copies - 1 : 1;
             }
             m_out.insert(m_out.end(), copies, b);
         }
@@ -186,8 +187,10 @@ public:
     std::vector<uint8_t> Deliver(double now) { return m_line.Deliver(now); }
     bool Idle() const { return m_line.Idle(); }
 
+    bool Damaged() const { return damagedBytes > 0; }
+
     double lastDamage = 0;
-    bool damaged = false;
+    size_t damagedBytes = 0;
 
 private:
     zmtest::PacedLine m_line;
@@ -333,9 +336,13 @@ public:
         if (m_excused) {
             return;
         }
-        // An undamaged line delivers the file, and the sender learns it.
-        if (!m_toReceiver.damaged && !m_toSender.damaged) {
-            Check(m_rx.finished && m_tx.finished);
+        // One damaged byte, or none, costs at most a resend: the file arrives, and the sender
+        // learns it unless the damage hit the receiver's last answer, after which it is gone.
+        const size_t damagedBytes = m_toReceiver.damagedBytes + m_toSender.damagedBytes;
+        if (damagedBytes <= 1) {
+            Check(m_rx.finished);
+            Check(m_tx.finished ||
+                  (m_toSender.Damaged() && m_toSender.lastDamage >= m_rxFinishedAt));
         }
     }
 
@@ -371,6 +378,12 @@ private:
         return length;
     }
 
+    // The sender's block at `position` (not past the file's end): as much as one block holds.
+    size_t BlockLength(uint32_t position) const
+    {
+        return std::min<size_t>(ZMD_MAX_DATA, m_plan.content.size() - position);
+    }
+
     // Every ZDATA frame the sender writes carries the file's bytes at its position, so that wrong
     // bytes the receiver takes are the line's doing.
     void CheckSource(const uint8_t* data, size_t length)
@@ -384,7 +397,7 @@ private:
             m_dataNext = false;
             const Bytes block = SubpacketData(data, length);
             const Bytes& content = m_plan.content;
-            Check(m_dataAt <= content.size() && block.size() <= content.size() - m_dataAt);
+            Check(m_dataAt <= content.size() && block.size() == BlockLength(m_dataAt));
             Check(std::equal(block.begin(), block.end(), content.begin() + m_dataAt));
         }
     }
@@ -402,6 +415,7 @@ private:
             break;
         case FILETRANSFER_EVT_RX_FINISHED:
             t.CheckFile();
+            t.m_rxFinishedAt = t.m_now;
             break;
         case FILETRANSFER_EVT_TX_FINISHED:
             t.CheckSenderFinished();
@@ -419,8 +433,8 @@ private:
         }
     }
 
-    // The receiver took a data subpacket: at its offset, and the file's bytes there, unless the
-    // damage was of a kind the CRC cannot see.
+    // The receiver took a data subpacket: at its offset, and the very block the sender writes
+    // there, unless the damage was of a kind the CRC cannot see.
     void CheckBlock()
     {
         const ZmdParser& p = m_rx.session.parser;
@@ -429,12 +443,12 @@ private:
         const uint32_t at = end - p.dataCount;
         Check(ZmdGetU32(p.header) == at);
         const Bytes& content = m_plan.content;
-        if (end <= content.size() &&
+        if (at <= content.size() && p.dataCount == BlockLength(at) &&
             std::equal(p.data, p.data + p.dataCount, content.begin() + at)) {
             return;
         }
         ExcuseIf(ZmdCheckHeaderCrc(&m_rx.session) && ZmdCheckDataCrc(&m_rx.session) &&
-                 m_toReceiver.damaged);
+                 m_toReceiver.Damaged());
     }
 
     // The receiver finished: with the whole file, unless damage forged a ZEOF the sender never
@@ -454,7 +468,7 @@ private:
         }
         const ZmdParser& p = m_rx.session.parser;
         ExcuseIf(p.frameType == ZEOF && ZmdGetU32(p.header) != content.size() &&
-                 ZmdCheckHeaderCrc(&m_rx.session) && m_toReceiver.damaged);
+                 ZmdCheckHeaderCrc(&m_rx.session) && m_toReceiver.Damaged());
     }
 
     // The sender finished, which only the receiver's ZRINIT after ZEOF may bring about: so the
@@ -466,7 +480,7 @@ private:
         }
         const ZmdParser& p = m_tx.session.parser;
         Check(p.frameType == ZRINIT);
-        ExcuseIf(!m_rinitInFile && ZmdCheckHeaderCrc(&m_tx.session) && m_toSender.damaged);
+        ExcuseIf(!m_rinitInFile && ZmdCheckHeaderCrc(&m_tx.session) && m_toSender.Damaged());
     }
 
     // Damage the CRC cannot see may end a run in any way: the run proves nothing further.
@@ -485,6 +499,7 @@ private:
     End m_tx;
     End m_rx;
     double m_now = 0;
+    double m_rxFinishedAt = 0;
     bool m_excused = false;
     bool m_receiving = false;   // the receiver has taken the file's information
     bool m_rinitInFile = false; // and written a ZRINIT since
