@@ -8,6 +8,8 @@
 #include "core/support/PacedLine.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +26,7 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr size_t kMaxFile = 11 * 1024; // a full window of ten blocks and one more
 constexpr size_t kMaxDamage = 16;
+constexpr uint32_t kMaxTries = 10;
 constexpr uint32_t kNominalBaud = 115200; // what the sender assumes, as on a real link
 constexpr uint32_t kBauds[4] = {115200, 115200, 57600, 38400};
 // Either end stops on its own limits: the sender after ten unanswered one-second tries (its
@@ -201,14 +204,18 @@ private:
     Bytes m_out;
 };
 
-// The folder of this process's files, removed when it exits.
+constexpr char kScratchPrefix[] = "fuzz_zmodem_channel-";
+
+// The folder of this process's files, removed when it exits. A process that stopped at a fault
+// could not remove its own: the next one does.
 class Scratch
 {
 public:
     Scratch()
         : m_dir(std::filesystem::temp_directory_path() /
-                ("fuzz_zmodem_channel-" + std::to_string(getpid())))
+                (kScratchPrefix + std::to_string(getpid())))
     {
+        RemoveOrphans();
         std::filesystem::create_directories(m_dir);
     }
     ~Scratch()
@@ -219,6 +226,26 @@ public:
     std::filesystem::path Path(const char* name) const { return m_dir / name; }
 
 private:
+    static void RemoveOrphans()
+    {
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(kScratchPrefix, 0) != 0) {
+                continue;
+            }
+            const std::string digits = name.substr(sizeof kScratchPrefix - 1);
+            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+                continue;
+            }
+            const pid_t owner = static_cast<pid_t>(std::stol(digits));
+            if (kill(owner, 0) != 0 && errno == ESRCH) {
+                std::filesystem::remove_all(entry.path(), error);
+            }
+        }
+    }
+
     std::filesystem::path m_dir;
 };
 
@@ -279,6 +306,7 @@ struct End
     bool started = false;
     bool finished = false;
     bool failed = false;
+    long heardAtMs = 0; // the last millisecond at which bytes arrived
     bool Ended() const { return finished || failed; }
 };
 
@@ -306,6 +334,9 @@ public:
     {
         ZmdReset(&m_tx.session);
         ZmdReset(&m_rx.session);
+        std::error_code ignored;
+        std::filesystem::remove(m_outPath, ignored);
+        std::filesystem::remove(m_inPath, ignored);
     }
 
     void Run()
@@ -328,10 +359,15 @@ public:
             const double quiet =
                 std::max(quietFrom, std::max(m_toReceiver.lastDamage, m_toSender.lastDamage));
             Check(m_now <= quiet + kQuietLimitSeconds);
-            Feed(m_rx, m_toReceiver);
-            Feed(m_tx, m_toSender);
+            Feed(m_rx, m_toReceiver, ms);
+            Feed(m_tx, m_toSender, ms);
             ZmdTick(&m_tx.session, 1);
             ZmdTick(&m_rx.session, 1);
+            // And each end keeps its own limits: ten writings of a step, 30 s of silence.
+            Check(m_tx.session.tries <= kMaxTries);
+            Check(!m_rx.started || m_rx.Ended() ||
+                  ms - std::max(m_rx.heardAtMs, m_plan.receiverStartMs) <=
+                      long{ZMD_RX_SILENCE_LIMIT_MS});
         }
         if (m_excused) {
             return;
@@ -347,13 +383,16 @@ public:
     }
 
 private:
-    static void Feed(End& end, DamagingLine& line)
+    static void Feed(End& end, DamagingLine& line, long ms)
     {
         if (line.Idle()) {
             return;
         }
         const Bytes bytes = line.Deliver(end.transfer->m_now);
-        ZmdProcessInput(&end.session, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        if (!bytes.empty()) {
+            end.heardAtMs = ms;
+            ZmdProcessInput(&end.session, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        }
     }
 
     static int SenderWrote(void* context, const uint8_t* data, int length)
