@@ -122,7 +122,7 @@ bool Decode(const uint8_t* data, size_t size, Plan& plan)
             d.amount = a != 0 ? a : 0x01;
             break;
         case Damage::Drop:
-            // Up to 128 single bytes, or an outage of up to 8 KiB.
+            // A run of up to 128 bytes, or an outage of up to 8 KiB.
             d.amount = a < 0x80 ? a + 1u : (a - 0x7Fu) * 64u;
             break;
         default:
@@ -495,13 +495,10 @@ private:
     void CheckFile()
     {
         const Bytes& content = m_plan.content;
-        std::error_code error;
-        Bytes got(content.size() + 1);
-        if (std::filesystem::file_size(m_inPath, error) == content.size()) {
-            std::ifstream in(m_inPath, std::ios::binary);
-            in.read(reinterpret_cast<char*>(got.data()), static_cast<std::streamsize>(got.size()));
-            got.resize(static_cast<size_t>(in.gcount()));
-        }
+        Bytes got(content.size() + 1); // a byte more shows a longer file
+        std::ifstream in(m_inPath, std::ios::binary);
+        in.read(reinterpret_cast<char*>(got.data()), static_cast<std::streamsize>(got.size()));
+        got.resize(static_cast<size_t>(in.gcount()));
         if (got == content) {
             return;
         }
