@@ -33,6 +33,8 @@ constexpr uint32_t kBauds[4] = {115200, 115200, 57600, 38400};
 // output's line time first), the receiver after 30 s without a byte. Once the line has been clean
 // for this long, both must have ended.
 constexpr double kQuietLimitSeconds = 120;
+// What one damaged byte may add to a transfer.
+constexpr double kRecoverySeconds = 15;
 
 // What the input asks of the line: from byte `position` of one direction (counted from 0, dropped
 // bytes included), flip bits, drop bytes or send a byte more than once.
@@ -382,6 +384,13 @@ public:
         }
     }
 
+    // The run ended with exactly one damaged byte (so the file was received).
+    bool OneDamagedByte() const
+    {
+        return !m_excused && m_toReceiver.damagedBytes + m_toSender.damagedBytes == 1;
+    }
+    double ReceivedAt() const { return m_rxFinishedAt; }
+
 private:
     static void Feed(End& end, DamagingLine& line, long ms)
     {
@@ -551,7 +560,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!Decode(data, size, plan)) {
         return 0;
     }
-    Transfer transfer(plan);
-    transfer.Run();
+    double receivedAt = 0;
+    {
+        Transfer transfer(plan);
+        transfer.Run();
+        if (!transfer.OneDamagedByte()) {
+            return 0;
+        }
+        receivedAt = transfer.ReceivedAt();
+    }
+    // Then the damage costs a resend and the time to find the next header: seconds, never the
+    // limits' tens of seconds.
+    Plan undamaged = plan;
+    undamaged.damage.clear();
+    Transfer clean(undamaged);
+    clean.Run();
+    Check(receivedAt <= clean.ReceivedAt() + kRecoverySeconds);
     return 0;
 }
