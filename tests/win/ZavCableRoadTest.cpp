@@ -13,6 +13,7 @@
 #include "Quillon/wizard/QuillonApp.h"
 #include "Quillon/wizard/WizardPages.h"
 #include "Quillon/wizard/WizardSubDialog.h"
+#include "core/support/TempFolder.h"
 #include "win/support/D2xxStubControl.h"
 #include "win/support/TestImages.h"
 #include "win/support/TestPrompts.h"
@@ -28,9 +29,8 @@ TEST(ZavCableRoadTest, ACableUserReachesTheDeviceAndUpdatesIt)
     ASSERT_TRUE(stub.Configure("cable=Talvenex USB cable,QV000001,zav:product=19"));
     CTestPrompts prompts;
 
-    const std::filesystem::path image =
-        std::filesystem::temp_directory_path() /
-        ("cable-road-" + std::to_string(GetCurrentProcessId()) + ".vup");
+    const testsupport::TempFolder folder;
+    const std::filesystem::path image = folder.Path() / "cable-road.vup";
     AnswerFileDialog(prompts, WriteTestImage(image, 19, 3, 4, 6, 100000));
 
     // The frame keeps a view of its table, so the table outlives the driver.
@@ -70,8 +70,6 @@ TEST(ZavCableRoadTest, ACableUserReachesTheDeviceAndUpdatesIt)
     theApp.m_pLink = nullptr;
     theApp.m_ftdiManager.Close();
     stub.Configure("");
-    std::error_code error;
-    std::filesystem::remove(image, error);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Quillon/link/win32/FtdiManager.h"
 #include "Quillon/link/win32/FtdiSerialInterface.h"
 #include "Quillon/protocols/ZavDriver.h"
+#include "core/support/TempFolder.h"
 #include "core/support/ZavRecordingUser.h"
 #include "framework/ui/Prompt.h"
 #include "simdevice/ImageMaker.h"
@@ -64,17 +65,13 @@ Bytes RandomBytes(size_t count, unsigned seed)
     return bytes;
 }
 
-class ZavCableTest : public testing::Test
+class ZavCableTest : public testing::Test, protected testsupport::TempFolder
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_stub.Ready()) << "ftd2xx.dll (the stand-in) must lie beside the test";
         m_previous = SetPromptService(&m_prompts);
-        m_dir = std::filesystem::temp_directory_path() /
-                ("zavcable-" + std::to_string(GetCurrentProcessId()) + "-" +
-                 std::to_string(GetTickCount()));
-        std::filesystem::create_directories(m_dir);
     }
     void TearDown() override
     {
@@ -83,8 +80,6 @@ protected:
         m_manager.reset();
         m_stub.Configure("");
         SetPromptService(m_previous);
-        std::error_code error;
-        std::filesystem::remove_all(m_dir, error);
         EXPECT_TRUE(m_prompts.shown.empty());
     }
 
@@ -120,7 +115,6 @@ protected:
     CStubControl m_stub;
     CSilentPrompts m_prompts;
     IPromptService* m_previous = nullptr;
-    std::filesystem::path m_dir;
     RecordingUser m_user;
     std::unique_ptr<CFtdiManager> m_manager;
     std::unique_ptr<CFtdiSerialInterface> m_link;

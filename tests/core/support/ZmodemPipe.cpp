@@ -5,8 +5,6 @@
 #include "Quillon/protocols/ZmodemEngine.h"
 #include "Quillon/protocols/ZmodemFraming.h"
 
-#include <atomic>
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -327,29 +325,14 @@ bool ZmodemPipe::RunUntil(const std::function<bool()>& done, uint32_t limitMs, u
     return true;
 }
 
-TempDir::TempDir()
-{
-    static std::atomic<unsigned> counter{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    m_path = std::filesystem::temp_directory_path() /
-             ("zmtest-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(m_path);
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
 std::wstring TempDir::Prefix() const
 {
-    return WideOf(m_path / "");
+    return WideOf(Path() / "");
 }
 
 std::wstring TempDir::File(const std::wstring& name) const
 {
-    return WideOf(m_path / PathOf(name));
+    return WideOf(Path() / zmtest::PathOf(name));
 }
 
 std::filesystem::path PathOf(const std::wstring& wide)

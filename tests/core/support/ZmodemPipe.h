@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Quillon/protocols/ZmodemSession.h"
+#include "core/support/TempFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -104,23 +105,14 @@ private:
     uint64_t m_now = 0;
 };
 
-// A fresh folder under the system's temporary folder, removed with its contents at the end.
-class TempDir
+// A test's own folder, with its paths in the forms the engine takes.
+class TempDir : public testsupport::TempFolder
 {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& Path() const { return m_path; }
     // The folder's path with a trailing separator, as a wide string: the engine joins a receive
     // folder and a name without adding one.
     std::wstring Prefix() const;
     std::wstring File(const std::wstring& name) const;
-
-private:
-    std::filesystem::path m_path;
 };
 
 // A path from wide text, naming the file that WideFopen opens for it (a wchar_t path would be
