@@ -21,8 +21,7 @@ public:
 
     PacedLine(uint32_t baud, double latencySeconds)
         : m_byteSeconds(10.0 / static_cast<double>(baud)), m_latency(latencySeconds)
-    {
-    }
+    {}
 
     void Write(const uint8_t* data, size_t length, double now)
     {
