@@ -5,6 +5,7 @@
 #include "Quillon/link/win32/FtdiSerialInterface.h"
 #include "Quillon/protocols/ZavDriver.h"
 #include "core/support/TempFolder.h"
+#include "core/support/TestBytes.h"
 #include "core/support/ZavRecordingUser.h"
 #include "framework/ui/Prompt.h"
 #include "simdevice/ImageMaker.h"
@@ -16,10 +17,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -27,6 +25,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<BYTE>;
+using testsupport::RandomBytes;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 using zavtest::RecordingUser;
 
 constexpr auto kLimit = 20s;
@@ -41,29 +42,6 @@ public:
     }
     std::vector<std::wstring> shown;
 };
-
-Bytes ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::filesystem::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes RandomBytes(size_t count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (BYTE& b : bytes) {
-        b = static_cast<BYTE>(random());
-    }
-    return bytes;
-}
 
 class ZavCableTest : public testing::Test, protected testsupport::TempFolder
 {
@@ -153,7 +131,7 @@ TEST_F(ZavCableTest, TheImageGoesToTheDeviceWhichThenReportsItsProgramming)
     maker.payload = RandomBytes(30000, 5);
     const Bytes image = maker.Make();
     const std::filesystem::path file = m_dir / "image.vup";
-    WriteAll(file, image);
+    WriteFile(file, image);
     m_driver->FlashSendFile(file.wstring().c_str());
     Expect("FlashStage 6");
     const std::string size = std::to_string(image.size());
@@ -181,7 +159,7 @@ TEST_F(ZavCableTest, AConfigurationFileGoesThereAndBackUnchanged)
         Bytes text = RandomBytes(30000, 9);
         const std::filesystem::path out = m_dir / "edited.ini";
         const std::filesystem::path in = m_dir / "received.ini";
-        WriteAll(out, text);
+        WriteFile(out, text);
         m_driver->ConfigSendFile(out.wstring().c_str());
         Expect("ConfigSent");
         m_driver->ConfigReceiveFile(in.wstring().c_str());
@@ -190,7 +168,7 @@ TEST_F(ZavCableTest, AConfigurationFileGoesThereAndBackUnchanged)
                   (std::vector<std::string>{
                       "ConfigSendStarted " + Narrow(out), "ConfigSent " + Narrow(out),
                       "ConfigReceiveStarted " + Narrow(in), "ConfigReceived " + Narrow(in)}));
-        EXPECT_EQ(ReadAll(in), text);
+        EXPECT_EQ(ReadFile(in), text);
     }
 }
 
@@ -198,7 +176,7 @@ TEST_F(ZavCableTest, RefusalsEndWithoutATransfer)
 {
     Open("zav:refuse=flash+config-receive+config-send");
     const std::filesystem::path file = m_dir / "any.ini";
-    WriteAll(file, {'x'});
+    WriteFile(file, {'x'});
     m_driver->FlashSendFile(file.wstring().c_str());
     m_driver->ConfigReceiveFile(file.wstring().c_str());
     m_driver->ConfigSendFile(file.wstring().c_str());

@@ -5,10 +5,6 @@
 #include "Quillon/protocols/ZmodemEngine.h"
 #include "Quillon/protocols/ZmodemFraming.h"
 
-#include <fstream>
-#include <iterator>
-#include <random>
-
 namespace zmtest {
 
 namespace {
@@ -352,29 +348,6 @@ std::wstring WideOf(const std::filesystem::path& path)
         const std::u32string text = path.u32string();
         return std::wstring(text.begin(), text.end());
     }
-}
-
-Bytes RandomBytes(size_t count, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (auto& b : bytes) {
-        b = static_cast<uint8_t>(random());
-    }
-    return bytes;
-}
-
-void WriteFile(const std::filesystem::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace zmtest

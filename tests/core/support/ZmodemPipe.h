@@ -4,6 +4,7 @@
 
 #include "Quillon/protocols/ZmodemSession.h"
 #include "core/support/TempFolder.h"
+#include "core/support/TestBytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -120,8 +121,8 @@ public:
 std::filesystem::path PathOf(const std::wstring& wide);
 std::wstring WideOf(const std::filesystem::path& path);
 
-Bytes RandomBytes(size_t count, uint32_t seed);
-void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
-Bytes ReadFile(const std::filesystem::path& path);
+using testsupport::RandomBytes;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 } // namespace zmtest
