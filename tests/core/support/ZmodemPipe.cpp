@@ -134,6 +134,20 @@ std::vector<HexHeader> HexHeaders(const std::vector<Bytes>& writes)
     return headers;
 }
 
+std::string Headers(const std::vector<HexHeader>& headers)
+{
+    std::string text;
+    for (const auto& h : headers) {
+        text += Header(h.type, h.value);
+    }
+    return text;
+}
+
+std::string Header(uint8_t type, uint32_t value)
+{
+    return "[" + std::to_string(type) + " " + std::to_string(value) + "]";
+}
+
 std::string DataFrameEnds(const std::vector<Bytes>& writes)
 {
     std::string ends;

@@ -50,6 +50,9 @@ struct HexHeader
 std::optional<HexHeader> ParseHexHeader(const Bytes& write);
 // The hex headers among `writes`, in order.
 std::vector<HexHeader> HexHeaders(const std::vector<Bytes>& writes);
+// Headers as text, "[type value]" each, so that a failed comparison shows them.
+std::string Headers(const std::vector<HexHeader>& headers);
+std::string Header(uint8_t type, uint32_t value = 0);
 // Frame-end codes of the subpackets that follow binary ZDATA headers in `writes`, as letters
 // 'e', 'g', 'q', 'w' (ZCRCE, ZCRCG, ZCRCQ, ZCRCW).
 std::string DataFrameEnds(const std::vector<Bytes>& writes);
