@@ -1,6 +1,7 @@
 // Tests of the FTDI cable manager and cable link, against our stand-in ftd2xx.dll.
 #include "Quillon/link/win32/FtdiManager.h"
 #include "Quillon/link/win32/FtdiSerialInterface.h"
+#include "core/support/SlowListener.h"
 #include "core/support/WaitFor.h"
 #include "framework/ui/Prompt.h"
 #include "win/support/D2xxStubControl.h"
@@ -10,17 +11,14 @@
 #include <windows.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
 using Texts = std::vector<std::wstring>;
 
 using testsupport::WaitFor;
@@ -375,32 +373,18 @@ TEST_F(FtdiManagerTest, DeletingALinkLeavesAnotherUserInPlace)
 // on the event thread has returned: the listener (or link) may be deleted right after.
 TEST_F(FtdiManagerTest, DetachingWaitsForANotificationUnderWay)
 {
-    class CSlowUser : public ISerialInterfaceUser
-    {
-    public:
-        void OnDataAvailable() override
-        {
-            m_inside = true;
-            std::this_thread::sleep_for(50ms);
-            m_returned = true;
-        }
-        void OnSpareEvent() override {}
-        std::atomic<bool> m_inside{false};
-        std::atomic<bool> m_returned{false};
-    };
-
     CFtdiManager& manager = Manager("cable=A,1,echo");
     ASSERT_TRUE(manager.Open(0));
     auto link = std::make_unique<CFtdiSerialInterface>(&manager);
 
-    CSlowUser first;
+    testsupport::SlowListener first;
     link->m_pUser = &first;
     WriteText(*link, "a");
     ASSERT_TRUE(WaitFor([&] { return first.m_inside.load(); }));
     link->m_pUser = NULL;
     EXPECT_TRUE(first.m_returned.load());
 
-    CSlowUser second;
+    testsupport::SlowListener second;
     link->m_pUser = &second;
     WriteText(*link, "b");
     ASSERT_TRUE(WaitFor([&] { return second.m_inside.load(); }));
