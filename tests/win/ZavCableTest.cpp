@@ -7,9 +7,8 @@
 #include "core/support/TempFolder.h"
 #include "core/support/TestBytes.h"
 #include "core/support/ZavRecordingUser.h"
-#include "framework/ui/Prompt.h"
 #include "simdevice/ImageMaker.h"
-#include "win/support/D2xxStubControl.h"
+#include "win/support/StandInCableTest.h"
 
 #include <gtest/gtest.h>
 
@@ -32,44 +31,20 @@ using zavtest::RecordingUser;
 
 constexpr auto kLimit = 20s;
 
-class CSilentPrompts : public IPromptService
-{
-public:
-    int ShowMessage(HWND, const wchar_t* text, const wchar_t*, UINT) override
-    {
-        shown.emplace_back(text);
-        return IDOK;
-    }
-    std::vector<std::wstring> shown;
-};
-
-class ZavCableTest : public testing::Test, protected testsupport::TempFolder
+class ZavCableTest : public CStandInCableTest, protected testsupport::TempFolder
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_stub.Ready()) << "ftd2xx.dll (the stand-in) must lie beside the test";
-        m_previous = SetPromptService(&m_prompts);
-    }
     void TearDown() override
     {
         m_driver.reset();
-        m_link.reset();
-        m_manager.reset();
-        m_stub.Configure("");
-        SetPromptService(m_previous);
-        EXPECT_TRUE(m_prompts.shown.empty());
+        CStandInCableTest::TearDown();
+        EXPECT_TRUE(TakeMessages().empty());
     }
 
     // One cable with `device` on it, opened at the Zav rate, and a driver on its link.
     void Open(const std::string& device)
     {
-        const std::string settings = "cable=Talvenex USB,ZV0001," + device;
-        ASSERT_TRUE(m_stub.Configure(settings.c_str())) << settings;
-        m_manager = std::make_unique<CFtdiManager>();
-        ASSERT_EQ(m_manager->ListDevices(), 1);
-        ASSERT_TRUE(m_manager->Open(0));
-        m_link = std::make_unique<CFtdiSerialInterface>(m_manager.get());
+        ASSERT_TRUE(OpenCable("cable=Talvenex USB,ZV0001," + device));
         ASSERT_EQ(m_link->SetBaudRate(115200), 115200);
         m_driver = std::make_unique<CZavDriver>(m_link.get());
         m_driver->m_pUser = &m_user;
@@ -90,12 +65,7 @@ protected:
         return RecordingUser::Narrow(CString(path.wstring().c_str()));
     }
 
-    CStubControl m_stub;
-    CSilentPrompts m_prompts;
-    IPromptService* m_previous = nullptr;
     RecordingUser m_user;
-    std::unique_ptr<CFtdiManager> m_manager;
-    std::unique_ptr<CFtdiSerialInterface> m_link;
     std::unique_ptr<CZavDriver> m_driver;
 };
 
