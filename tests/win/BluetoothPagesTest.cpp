@@ -30,7 +30,6 @@
 #include "win/support/BtKitHarness.h"
 #include "win/support/PortDevice.h"
 #include "win/support/PtyPeer.h"
-#include "win/support/StandInPage.h"
 #include "win/support/TestImages.h"
 #include "win/support/TestPrompts.h"
 #include "win/support/WinTestHarness.h"
@@ -141,8 +140,6 @@ protected:
             ASSERT_TRUE(PumpUntil([&] { return m_bluetooth->IsApiLoaded(); }, kWait));
         }
     }
-
-    CStandInPage& StandIn(const char* name) { return *static_cast<CStandInPage*>(FindPage(name)); }
 
     CSubBluetoothSelectInterfaceDlg& InterfacePage()
     {
