@@ -5,6 +5,7 @@
 #include "Quillon/protocols/ZmodemEngine.h"
 #include "Quillon/protocols/ZmodemFraming.h"
 #include "core/support/PacedLine.h"
+#include "core/support/TestBytes.h"
 #include "framework/core/WideFile.h"
 
 #include <benchmark/benchmark.h>
@@ -17,22 +18,12 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <random>
 #include <vector>
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes RandomBytes(size_t count, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (auto& b : bytes) {
-        b = static_cast<uint8_t>(random());
-    }
-    return bytes;
-}
+using testsupport::RandomBytes;
 
 int CountingWrite(void* context, const uint8_t*, int length)
 {

@@ -22,18 +22,25 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing
 }
 
-# configure_and_build <preset> [targets...]
+# configure_and_build <preset> [targets...]: configures a new build folder, and again whenever
+# $QUILLON_CMAKE_ARGS holds cache settings (-DQUILLON_WERROR=ON); builds with $QUILLON_JOBS jobs
+# when that is set.
 configure_and_build() {
     preset=$1
     shift
-    if [ ! -f "$ROOT/build/$preset/build.ninja" ]; then
-        cmake --preset "$preset" -S "$ROOT" >"$ROOT/build/$preset.configure.log" 2>&1 ||
+    if [ ! -f "$ROOT/build/$preset/build.ninja" ] || [ -n "${QUILLON_CMAKE_ARGS:-}" ]; then
+        # shellcheck disable=SC2086 # the settings are separate words
+        cmake --preset "$preset" -S "$ROOT" ${QUILLON_CMAKE_ARGS:-} \
+            >"$ROOT/build/$preset.configure.log" 2>&1 ||
             { cat "$ROOT/build/$preset.configure.log"; return 1; }
     fi
+    parallel=""
+    [ -n "${QUILLON_JOBS:-}" ] && parallel="--parallel $QUILLON_JOBS"
+    # shellcheck disable=SC2086 # empty or two words
     if [ $# -gt 0 ]; then
-        cmake --build "$ROOT/build/$preset" --target "$@"
+        cmake --build "$ROOT/build/$preset" $parallel --target "$@"
     else
-        cmake --build "$ROOT/build/$preset"
+        cmake --build "$ROOT/build/$preset" $parallel
     fi
 }
 

@@ -3,6 +3,7 @@
 #include "Quillon/protocols/BootstrapFlash.h"
 #include "Quillon/link/SerialInterface.h"
 #include "Quillon/protocols/IpodPacket.h"
+#include "core/support/TempFolder.h"
 #include "core/support/WaitFor.h"
 #include "framework/core/CString.h"
 #include "simdevice/BootloaderPersonality.h"
@@ -22,7 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -246,23 +246,9 @@ struct Rig
 };
 
 // A folder of its own for the images a test writes, removed afterwards.
-class CScratch
+class CScratch : public testsupport::TempFolder
 {
 public:
-    CScratch()
-    {
-        std::random_device random;
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        m_dir = fs::temp_directory_path() /
-                ("quillon-flash-" + std::to_string(stamp) + "-" + std::to_string(random()));
-        fs::create_directories(m_dir);
-    }
-    ~CScratch()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
-
     std::wstring Write(const std::string& name, const Bytes& bytes) const
     {
         const fs::path path = m_dir / name;
@@ -275,9 +261,6 @@ public:
         return path.wstring();
     }
     std::wstring PathOf(const std::string& name) const { return (m_dir / name).wstring(); }
-
-private:
-    fs::path m_dir;
 };
 
 // An intact image of `size` bytes (at least its 77 bytes of header), which the console programs:

@@ -1,4 +1,5 @@
 // Tests of the memory link and the virtual device skeleton.
+#include "core/support/SlowListener.h"
 #include "core/support/WaitFor.h"
 #include "core/support/ZmodemPipe.h"
 #include "simdevice/EchoPersonality.h"
@@ -217,18 +218,6 @@ TEST(InMemoryLink, ListenerIsNotifiedOnTheLinksOwnThread)
 // the old listener or device can be deleted at once.
 TEST(InMemoryLink, DetachingWaitsForACallUnderWay)
 {
-    struct CSlowUser : ISerialInterfaceUser
-    {
-        void OnDataAvailable() override
-        {
-            m_inside = true;
-            std::this_thread::sleep_for(50ms);
-            m_returned = true;
-        }
-        void OnSpareEvent() override {}
-        std::atomic<bool> m_inside{false};
-        std::atomic<bool> m_returned{false};
-    };
     struct CSlowDevice : ILinkDevice
     {
         void OnLineBytes(const BYTE*, int, int) override
@@ -242,7 +231,7 @@ TEST(InMemoryLink, DetachingWaitsForACallUnderWay)
     };
 
     CMemoryLink link;
-    CSlowUser user;
+    testsupport::SlowListener user;
     link.m_pUser = &user;
     const BYTE one = 1;
     link.SendToProgram(&one, 1);

@@ -1,12 +1,10 @@
 // CStdioFile: Windows text mode on every platform, 8-bit text, exceptions, wide paths, cutting.
 #include "framework/core/StdioFile.h"
+#include "core/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,41 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class StdioFileTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        // Unique per run: the native and sanitizer builds may run the same test at once.
-        std::random_device random;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::temp_directory_path() /
-                (std::string("quillon-core-") + info->name() + "-" + std::to_string(random()));
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
-
-    // A wide path in the test folder; built by hand so that no locale converts the name.
-    std::wstring PathOf(const std::wstring& name) const
-    {
-        return m_dir.wstring() + static_cast<wchar_t>(fs::path::preferred_separator) + name;
-    }
-    void Put(const std::wstring& name, const std::string& bytes) const
-    {
-        std::ofstream(m_dir / name, std::ios::binary) << bytes;
-    }
-    std::string Get(const std::wstring& name) const
-    {
-        std::ifstream in(m_dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    fs::path m_dir;
-};
+// Files in a folder of the test's own.
+class StdioFileTest : public testsupport::TempFolderTest
+{};
 
 std::vector<std::wstring> ReadAllLines(CStdioFile& file)
 {

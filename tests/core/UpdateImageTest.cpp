@@ -1,5 +1,6 @@
 // Tests of the update-image reader over images written by the image maker, from files and memory.
 #include "Quillon/protocols/UpdateImage.h"
+#include "core/support/TempFolder.h"
 #include "simdevice/ImageMaker.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -20,21 +20,9 @@ using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
 // A folder of its own for the files a test writes, removed afterwards.
-class UpdateImageFiles : public ::testing::Test
+class UpdateImageFiles : public testsupport::TempFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        std::random_device random;
-        m_dir = fs::temp_directory_path() / ("quillon-img-" + std::to_string(random()));
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
-
     // Writes `bytes` to a new file and returns its wide path.
     std::wstring Write(const Bytes& bytes, const std::wstring& name = L"")
     {
@@ -44,7 +32,6 @@ protected:
         return path;
     }
 
-    fs::path m_dir;
     int m_count = 0;
 };
 

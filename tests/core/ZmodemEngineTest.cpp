@@ -15,6 +15,8 @@
 namespace {
 
 using zmtest::Bytes;
+using zmtest::Header;
+using zmtest::Headers;
 using zmtest::HexHeaderBytes;
 
 std::string Types(const std::vector<zmtest::HexHeader>& headers)
@@ -24,20 +26,6 @@ std::string Types(const std::vector<zmtest::HexHeader>& headers)
         text += (text.empty() ? "" : " ") + std::to_string(h.type);
     }
     return text;
-}
-
-std::string Headers(const std::vector<zmtest::HexHeader>& headers)
-{
-    std::string text;
-    for (const auto& h : headers) {
-        text += "[" + std::to_string(h.type) + " " + std::to_string(h.value) + "]";
-    }
-    return text;
-}
-
-std::string H(uint8_t type, uint32_t value = 0)
-{
-    return "[" + std::to_string(type) + " " + std::to_string(value) + "]";
 }
 
 size_t CountType(const std::vector<Bytes>& writes, uint8_t type)
@@ -102,8 +90,8 @@ TEST_F(ZmodemTransfer, EmptyFileIsOneEmptyZcrcwFrameThenZeofAtZero)
     const auto answered = zmtest::HexHeaders(pipe.b.writes);
     ASSERT_GE(answered.size(), 5u);
     // The second ZRINIT answers the sender's ZRQINIT.
-    EXPECT_EQ(H(ZRINIT, 0x23002800) + H(ZRINIT, 0x23002800) + H(ZRPOS, 0) + H(ZACK, 0) +
-                  H(ZRINIT, 0x23002800),
+    EXPECT_EQ(Header(ZRINIT, 0x23002800) + Header(ZRINIT, 0x23002800) + Header(ZRPOS, 0) +
+                  Header(ZACK, 0) + Header(ZRINIT, 0x23002800),
               Headers({answered.begin(), answered.begin() + 5}));
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "in.bin"));
     EXPECT_EQ(0u, std::filesystem::file_size(dir.Path() / "in.bin"));
@@ -119,11 +107,12 @@ TEST_F(ZmodemTransfer, BlocksGoInWindowsOfTenWithTheExpectedFrameEnds)
         std::string acks;
     };
     const Case cases[] = {
-        {1, "w", H(ZACK, 1)},
-        {3000, "eew", H(ZACK, 3000)},
-        {10240, "eeeeeeeeew", H(ZACK, 10240)},
-        {10241, "eeeeeeeeeww", H(ZACK, 10240) + H(ZACK, 10241)},
-        {25000, "eeeeeeeeeweeeeeeeeeweeeew", H(ZACK, 10240) + H(ZACK, 20480) + H(ZACK, 25000)},
+        {1, "w", Header(ZACK, 1)},
+        {3000, "eew", Header(ZACK, 3000)},
+        {10240, "eeeeeeeeew", Header(ZACK, 10240)},
+        {10241, "eeeeeeeeeww", Header(ZACK, 10240) + Header(ZACK, 10241)},
+        {25000, "eeeeeeeeeweeeeeeeeeweeeew",
+         Header(ZACK, 10240) + Header(ZACK, 20480) + Header(ZACK, 25000)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " bytes");
@@ -141,7 +130,7 @@ TEST_F(ZmodemTransfer, BlocksGoInWindowsOfTenWithTheExpectedFrameEnds)
         }
         std::string acks;
         for (const auto& h : zmtest::HexHeaders(p.b.writes)) {
-            acks += h.type == ZACK ? H(ZACK, h.value) : "";
+            acks += h.type == ZACK ? Header(ZACK, h.value) : "";
         }
         EXPECT_EQ(c.acks, acks);
         // ZEOF follows the last ZACK and carries the size.
@@ -286,22 +275,22 @@ TEST_F(ZmodemTransfer, ReceiverReactionsToHeaders)
     const Bytes stray = zmtest::SubpacketBytes(Bytes(5, 'z'), ZCRCW);
     const Case cases[] = {
         {"ZDATA elsewhere draws ZRPOS and its data is not read", true,
-         zmtest::Concat({zmtest::DataHeaderBytes(5), stray}), H(ZRPOS, 10), false},
+         zmtest::Concat({zmtest::DataHeaderBytes(5), stray}), Header(ZRPOS, 10), false},
         {"ZEOF elsewhere is ignored", true, HexHeaderBytes(ZEOF, 7), "", false},
-        {"ZEOF at the offset ends the file", true, HexHeaderBytes(ZEOF, 10), H(ZRINIT, 0x23002800),
-         true},
+        {"ZEOF at the offset ends the file", true, HexHeaderBytes(ZEOF, 10),
+         Header(ZRINIT, 0x23002800), true},
         {"ZRQINIT draws nothing", true, HexHeaderBytes(ZRQINIT, 0), "", false},
         {"ZRQINIT before the file draws ZRINIT", false, HexHeaderBytes(ZRQINIT, 0),
-         H(ZRINIT, 0x23002800), false},
+         Header(ZRINIT, 0x23002800), false},
         {"ZFILE again within the file draws ZRPOS at the offset", true,
          zmtest::Concat({HexHeaderBytes(ZFILE, 0), zmtest::SubpacketBytes({'f', 0}, ZCRCW)}),
-         H(ZRPOS, 10), false},
-        {"ZEOF before a file draws ZRINIT", false, HexHeaderBytes(ZEOF, 0), H(ZRINIT, 0x23002800),
-         false},
+         Header(ZRPOS, 10), false},
+        {"ZEOF before a file draws ZRINIT", false, HexHeaderBytes(ZEOF, 0),
+         Header(ZRINIT, 0x23002800), false},
         {"ZSINIT draws ZACK at the offset", false,
          zmtest::Concat({HexHeaderBytes(ZSINIT, 0), zmtest::SubpacketBytes({0}, ZCRCW)}),
-         H(ZACK, 0), false},
-        {"ZFIN is answered and stops", false, HexHeaderBytes(ZFIN, 0), H(ZFIN, 0), false},
+         Header(ZACK, 0), false},
+        {"ZFIN is answered and stops", false, HexHeaderBytes(ZFIN, 0), Header(ZFIN, 0), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -313,7 +302,7 @@ TEST_F(ZmodemTransfer, ReceiverReactionsToHeaders)
             rx.Feed(zmtest::Concat({HexHeaderBytes(ZFILE, 0), zmtest::SubpacketBytes(info, ZCRCW),
                                     zmtest::DataHeaderBytes(0),
                                     zmtest::SubpacketBytes(Bytes(10, 'd'), ZCRCW)}));
-            ASSERT_EQ(H(ZRINIT, 0x23002800) + H(ZRPOS, 0) + H(ZACK, 10),
+            ASSERT_EQ(Header(ZRINIT, 0x23002800) + Header(ZRPOS, 0) + Header(ZACK, 10),
                       Headers(zmtest::HexHeaders(rx.writes)));
         }
         rx.writes.clear();
@@ -691,7 +680,7 @@ TEST_F(ZmodemTransfer, ZrposAtOrPastTheEndGoesOnToZeofAtTheFilesLength)
         EXPECT_EQ("w", zmtest::DataFrameEnds(tx.writes));
         tx.writes.clear();
         tx.Feed(HexHeaderBytes(ZACK, c.position));
-        EXPECT_EQ(H(ZEOF, 5000), Headers(zmtest::HexHeaders(tx.writes)));
+        EXPECT_EQ(Header(ZEOF, 5000), Headers(zmtest::HexHeaders(tx.writes)));
         EXPECT_TRUE(zmtest::DataPositions(tx.writes).empty());
     }
 }
@@ -705,8 +694,8 @@ TEST_F(ZmodemTransfer, SilentReceiverRepeatsItsLastHeaderTenTimesThenGivesUp)
         std::string header;
     };
     const Case cases[] = {
-        {"waiting for ZFILE", false, H(ZRINIT, 0x23002800)},
-        {"within a file", true, H(ZRPOS, 10)},
+        {"waiting for ZFILE", false, Header(ZRINIT, 0x23002800)},
+        {"within a file", true, Header(ZRPOS, 10)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -720,7 +709,7 @@ TEST_F(ZmodemTransfer, SilentReceiverRepeatsItsLastHeaderTenTimesThenGivesUp)
             ZmdTick(&rx.session, 100);
             for (size_t i = before; i < rx.writes.size(); ++i) {
                 const auto h = zmtest::ParseHexHeader(rx.writes[i]);
-                repeats += std::to_string(t) + (h ? H(h->type, h->value) : "?") + " ";
+                repeats += std::to_string(t) + (h ? Header(h->type, h->value) : "?") + " ";
             }
             if (abortedAt == 0 && rx.Has(FILETRANSFER_EVT_RX_ABORTED)) {
                 abortedAt = t;

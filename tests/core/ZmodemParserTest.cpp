@@ -12,6 +12,8 @@ namespace {
 
 using zmtest::Bytes;
 using zmtest::Concat;
+using zmtest::Header;
+using zmtest::Headers;
 using zmtest::HexHeaderBytes;
 
 Bytes Ascii(const std::string& text)
@@ -31,20 +33,6 @@ Bytes BinZfin(uint8_t format)
     return {'*', 0x18, format, 0x08, 0, 0, 0, 0, 0x02, 0x2D};
 }
 
-std::string Describe(const std::vector<zmtest::HexHeader>& headers)
-{
-    std::string text;
-    for (const auto& h : headers) {
-        text += "[" + std::to_string(h.type) + " " + std::to_string(h.value) + "]";
-    }
-    return text;
-}
-
-std::string Answer(uint8_t type, uint32_t value = 0)
-{
-    return "[" + std::to_string(type) + " " + std::to_string(value) + "]";
-}
-
 // A receiving session in a scratch folder; writes made while starting are forgotten.
 struct Receiver
 {
@@ -61,10 +49,10 @@ struct Receiver
         const Bytes rest = Ascii("100 0");
         info.insert(info.end(), rest.begin(), rest.end());
         end.Feed(Concat({HexHeaderBytes(ZFILE, 0x01080000), zmtest::SubpacketBytes(info, ZCRCW)}));
-        ASSERT_EQ(Answer(ZRPOS, 0), Describe(zmtest::HexHeaders(end.writes)));
+        ASSERT_EQ(Header(ZRPOS, 0), Headers(zmtest::HexHeaders(end.writes)));
         end.writes.clear();
     }
-    std::string Answers() const { return Describe(zmtest::HexHeaders(end.writes)); }
+    std::string Answers() const { return Headers(zmtest::HexHeaders(end.writes)); }
 
     zmtest::ZmodemEnd end;
 };
@@ -78,39 +66,39 @@ TEST(ZmodemParser, HeaderFormsAndTheAnswersTheyDraw)
         std::string answers; // a receiver answers an accepted ZFIN with its own ZFIN
     };
     const Case cases[] = {
-        {"hex, CR 0x8A", HexZfin("0800000000022d", {0x0D, 0x8A}), Answer(ZFIN)},
-        {"hex, 0x8D 0x8A", HexZfin("0800000000022d", {0x8D, 0x8A}), Answer(ZFIN)},
-        {"hex, CR 0x0A", HexZfin("0800000000022d", {0x0D, 0x0A}), Answer(ZNAK)},
-        {"hex, no line end", HexZfin("0800000000022d", {'x'}), Answer(ZNAK)},
-        {"hex, upper-case digits", HexZfin("0800000000022D", {0x0D, 0x8A}), Answer(ZNAK)},
-        {"hex, bad CRC", HexZfin("0800000000022e", {0x0D, 0x8A}), Answer(ZNAK)},
+        {"hex, CR 0x8A", HexZfin("0800000000022d", {0x0D, 0x8A}), Header(ZFIN)},
+        {"hex, 0x8D 0x8A", HexZfin("0800000000022d", {0x8D, 0x8A}), Header(ZFIN)},
+        {"hex, CR 0x0A", HexZfin("0800000000022d", {0x0D, 0x0A}), Header(ZNAK)},
+        {"hex, no line end", HexZfin("0800000000022d", {'x'}), Header(ZNAK)},
+        {"hex, upper-case digits", HexZfin("0800000000022D", {0x0D, 0x8A}), Header(ZNAK)},
+        {"hex, bad CRC", HexZfin("0800000000022e", {0x0D, 0x8A}), Header(ZNAK)},
         {"hex, XON and XOFF inside",
          Concat({{'*', '*', 0x18, 'B', '0', 0x11, '8'},
                  Ascii("00000000"),
                  {0x93},
                  Ascii("022d"),
                  {0x0D, 0x8A}}),
-         Answer(ZFIN)},
+         Header(ZFIN)},
         {"hex, after noise and extra pads",
          Concat({Ascii("noise***"), HexZfin("", {}), Ascii("0800000000022d"), {0x0D, 0x8A}}),
-         Answer(ZFIN)},
-        {"binary format A", BinZfin('A'), Answer(ZFIN)},
-        {"binary format D", BinZfin('D'), Answer(ZFIN)},
-        {"binary format C with CRC-32", zmtest::Bin32HeaderBytes(ZFIN, 0), Answer(ZFIN)},
+         Header(ZFIN)},
+        {"binary format A", BinZfin('A'), Header(ZFIN)},
+        {"binary format D", BinZfin('D'), Header(ZFIN)},
+        {"binary format C with CRC-32", zmtest::Bin32HeaderBytes(ZFIN, 0), Header(ZFIN)},
         {"binary format C, bad CRC-32",
          [] {
              Bytes b = zmtest::Bin32HeaderBytes(ZFIN, 0);
              b.back() ^= 0x01;
              return b;
          }(),
-         Answer(ZNAK)},
+         Header(ZNAK)},
         {"binary format C with CRC-16 only: the header is not over yet", BinZfin('C'), ""},
-        {"unknown format E", BinZfin('E'), Answer(ZNAK)},
-        {"binary, bad CRC", {'*', 0x18, 'A', 0x08, 0, 0, 0, 0, 0x02, 0x2E}, Answer(ZNAK)},
+        {"unknown format E", BinZfin('E'), Header(ZNAK)},
+        {"binary, bad CRC", {'*', 0x18, 'A', 0x08, 0, 0, 0, 0, 0x02, 0x2E}, Header(ZNAK)},
         {"binary, bad escape",
          {'*', 0x18, 'A', 0x08, 0x18, 0x01, 0, 0, 0, 0x02, 0x2D},
-         Answer(ZNAK)},
-        {"no ZDLE after the pad", Ascii("*B0800000000022d"), Answer(ZNAK)},
+         Header(ZNAK)},
+        {"no ZDLE after the pad", Ascii("*B0800000000022d"), Header(ZNAK)},
         {"frame type 19 is passed on and ignored", HexHeaderBytes(19, 0), ""},
     };
     for (const auto& c : cases) {
@@ -143,51 +131,51 @@ TEST(ZmodemParser, DataSubpacketsWhileReceiving)
     const Case cases[] = {
         {"1024 bytes are accepted",
          Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes(kilo, ZCRCW)}),
-         Answer(ZACK, 1024)},
+         Header(ZACK, 1024)},
         {"the advertised 10240 bytes are accepted",
          Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes(full, ZCRCW)}),
-         Answer(ZACK, ZMD_RX_BUFFER)},
+         Header(ZACK, ZMD_RX_BUFFER)},
         {"a 10241st byte draws ZRPOS",
          Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes(tooLong, ZCRCW)}),
-         Answer(ZRPOS, 0)},
+         Header(ZRPOS, 0)},
         {"a bad data CRC draws ZRPOS", Concat({zmtest::DataHeaderBytes(0), badCrc}),
-         Answer(ZRPOS, 0)},
+         Header(ZRPOS, 0)},
         {"ZCRCE asks no answer",
          Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes(small, ZCRCE)}), ""},
         {"ZCRCG then ZCRCW: one answer at the end",
          Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes(small, ZCRCG),
                  zmtest::SubpacketBytes(small, ZCRCW)}),
-         Answer(ZACK, 20)},
+         Header(ZACK, 20)},
         {"ZCRCQ then ZCRCW: an answer to each",
          Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes(small, ZCRCQ),
                  zmtest::SubpacketBytes(small, ZCRCW)}),
-         Answer(ZACK, 10) + Answer(ZACK, 20)},
+         Header(ZACK, 10) + Header(ZACK, 20)},
         {"an empty subpacket",
-         Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes({}, ZCRCW)}), Answer(ZACK, 0)},
+         Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes({}, ZCRCW)}), Header(ZACK, 0)},
         {"data that starts with an escaped byte",
          Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes({0x18, 'a'}, ZCRCW)}),
-         Answer(ZACK, 2)},
+         Header(ZACK, 2)},
         {"a second subpacket that starts with an escaped byte",
          Concat({zmtest::DataHeaderBytes(0), zmtest::SubpacketBytes(small, ZCRCG),
                  zmtest::SubpacketBytes({0x11, 'b'}, ZCRCW)}),
-         Answer(ZACK, 12)},
+         Header(ZACK, 12)},
         {"CRC-32 header and data",
          Concat({zmtest::Bin32HeaderBytes(ZDATA, 0), zmtest::Subpacket32Bytes(kilo, ZCRCW)}),
-         Answer(ZACK, 1024)},
+         Header(ZACK, 1024)},
         {"CRC-32 frame of ZCRCG, ZCRCQ and ZCRCE subpackets",
          Concat({zmtest::Bin32HeaderBytes(ZDATA, 0), zmtest::Subpacket32Bytes(full, ZCRCG),
                  zmtest::Subpacket32Bytes(small, ZCRCQ), zmtest::Subpacket32Bytes(small, ZCRCE),
                  HexHeaderBytes(ZEOF, ZMD_RX_BUFFER + 20)}),
-         Answer(ZACK, ZMD_RX_BUFFER + 10) + Answer(ZRINIT, 0x23002800)},
+         Header(ZACK, ZMD_RX_BUFFER + 10) + Header(ZRINIT, 0x23002800)},
         {"a bad CRC-32 draws ZRPOS", Concat({zmtest::Bin32HeaderBytes(ZDATA, 0), badCrc32}),
-         Answer(ZRPOS, 0)},
+         Header(ZRPOS, 0)},
         {"a CRC-16 subpacket after a CRC-32 header draws ZRPOS",
          Concat({zmtest::Bin32HeaderBytes(ZDATA, 0), zmtest::SubpacketBytes(small, ZCRCW),
                  HexHeaderBytes(ZFIN, 0)}),
-         Answer(ZRPOS, 0) + Answer(ZFIN)},
+         Header(ZRPOS, 0) + Header(ZFIN)},
         {"escaped header with escape control",
          Concat({zmtest::DataHeaderBytes(0, true), zmtest::SubpacketBytes(kilo, ZCRCW, true)}),
-         Answer(ZACK, 1024)},
+         Header(ZACK, 1024)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,7 +199,7 @@ TEST(ZmodemParser, FlowControlBytesAreDroppedFromBinaryData)
     sub.insert(sub.begin() + 8, {0x91, 0x93});
     sub.insert(sub.end() - 2, 0x11);
     rx.end.Feed(Concat({zmtest::DataHeaderBytes(0), sub, HexHeaderBytes(ZEOF, 13)}));
-    EXPECT_EQ(Answer(ZACK, 13) + Answer(ZRINIT, 0x23002800), rx.Answers());
+    EXPECT_EQ(Header(ZACK, 13) + Header(ZRINIT, 0x23002800), rx.Answers());
     EXPECT_EQ(data, zmtest::ReadFile(dir.Path() / "in.bin"));
 }
 

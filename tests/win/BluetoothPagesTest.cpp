@@ -26,10 +26,10 @@
 #include "Quillon/wizard/pages/zav/SubZavConnectedDlg.h"
 #include "Quillon/wizard/pages/zav/SubZavFlashingDlg.h"
 #include "Quillon/wizard/pages/zav/SubZavSelectFileDlg.h"
+#include "core/support/TempFolder.h"
 #include "win/support/BtKitHarness.h"
 #include "win/support/PortDevice.h"
 #include "win/support/PtyPeer.h"
-#include "win/support/StandInPage.h"
 #include "win/support/TestImages.h"
 #include "win/support/TestPrompts.h"
 #include "win/support/WinTestHarness.h"
@@ -140,8 +140,6 @@ protected:
             ASSERT_TRUE(PumpUntil([&] { return m_bluetooth->IsApiLoaded(); }, kWait));
         }
     }
-
-    CStandInPage& StandIn(const char* name) { return *static_cast<CStandInPage*>(FindPage(name)); }
 
     CSubBluetoothSelectInterfaceDlg& InterfacePage()
     {
@@ -597,9 +595,8 @@ TEST_F(BluetoothPagesTest, AModuleImageSentOverTheBluetoothLinkEndsOnTheSuccessP
     UseRealZavPages(true);
     StartBluetooth("radio=1,Virtual radio;device=Talvenex,00:0D:18:A0:00:01,1,"
                    "zav:product=19:module=4097@1.2.3;search-time=100");
-    const std::filesystem::path image =
-        std::filesystem::temp_directory_path() /
-        ("bt-module-" + std::to_string(GetCurrentProcessId()) + ".vup");
+    const testsupport::TempFolder folder;
+    const std::filesystem::path image = folder.Path() / "bt-module.vup";
     AnswerFileDialog(*m_prompts, WriteTestImage(image, 4097, 1, 2, 4, 4096));
 
     OpenFrame();
@@ -635,8 +632,6 @@ TEST_F(BluetoothPagesTest, AModuleImageSentOverTheBluetoothLinkEndsOnTheSuccessP
     EXPECT_TRUE(IsCurrent("SubZavFlashSuccessDlg"));
     theApp.m_imagePath = L"";
     theApp.m_isModuleImage = false;
-    std::error_code error;
-    std::filesystem::remove(image, error);
 }
 
 } // namespace

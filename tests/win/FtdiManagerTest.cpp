@@ -1,52 +1,26 @@
 // Tests of the FTDI cable manager and cable link, against our stand-in ftd2xx.dll.
 #include "Quillon/link/win32/FtdiManager.h"
 #include "Quillon/link/win32/FtdiSerialInterface.h"
-#include "Quillon/wizard/FtdiPrompts.h"
+#include "core/support/SlowListener.h"
 #include "core/support/WaitFor.h"
-#include "framework/ui/Prompt.h"
-#include "win/support/D2xxStubControl.h"
+#include "win/support/StandInCableTest.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
 using Texts = std::vector<std::wstring>;
 
 using testsupport::WaitFor;
-
-class CRecordingPrompts : public IPromptService
-{
-public:
-    int ShowMessage(HWND, const wchar_t* text, const wchar_t*, UINT) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_texts.emplace_back(text);
-        return IDOK;
-    }
-    Texts Take()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Texts texts;
-        texts.swap(m_texts);
-        return texts;
-    }
-
-private:
-    std::mutex m_mutex;
-    Texts m_texts;
-};
 
 class CSignalUser : public ISerialInterfaceUser
 {
@@ -62,31 +36,9 @@ public:
     std::atomic<DWORD> m_thread{0};
 };
 
-class FtdiManagerTest : public testing::Test
+class FtdiManagerTest : public CStandInCableTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_stub.Ready()) << "ftd2xx.dll (the stand-in) must lie beside the test";
-        m_previous = SetPromptService(&m_prompts);
-    }
-    void TearDown() override
-    {
-        m_manager.reset();
-        m_stub.Configure(""); // puts a hidden entry point back for the next case
-        SetPromptService(m_previous);
-    }
-
-    // A manager over the given cables, listed.
-    CFtdiManager& Manager(const char* settings)
-    {
-        m_manager.reset();
-        EXPECT_TRUE(m_stub.Configure(settings)) << settings;
-        m_manager = std::make_unique<CFtdiManager>(m_ftdiPrompts);
-        m_manager->ListDevices();
-        return *m_manager;
-    }
-
     static std::string Text(const BYTE* data, int size)
     {
         return std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
@@ -103,12 +55,6 @@ protected:
         std::vector<BYTE> buffer(static_cast<size_t>(size));
         return Text(buffer.data(), link.Read(buffer.data(), size));
     }
-
-    CStubControl m_stub;
-    CRecordingPrompts m_prompts;
-    IPromptService* m_previous = nullptr;
-    CFtdiPrompts m_ftdiPrompts;
-    std::unique_ptr<CFtdiManager> m_manager;
 };
 
 TEST_F(FtdiManagerTest, NoCableListsNothing)
@@ -118,7 +64,7 @@ TEST_F(FtdiManagerTest, NoCableListsNothing)
     EXPECT_TRUE(manager.m_descriptions.empty());
     EXPECT_TRUE(manager.m_serialNumbers.empty());
     EXPECT_EQ(manager.m_openIndex, -1);
-    EXPECT_TRUE(m_prompts.Take().empty());
+    EXPECT_TRUE(TakeMessages().empty());
 }
 
 TEST_F(FtdiManagerTest, ListingNamesUnreadableTextsAndKeepsWithinTheBuffer)
@@ -138,7 +84,7 @@ TEST_F(FtdiManagerTest, ListingNamesUnreadableTextsAndKeepsWithinTheBuffer)
               (Texts{L"Talvenex USB", L"Unknown", L"Caf\u00E9", std::wstring(64, L'D')}));
     EXPECT_EQ(serials, (Texts{L"TX0001", L"TX0002", L"", std::wstring(64, L'S')}));
     EXPECT_EQ(std::wstring(manager.GetDeviceDescription(0)), L"Talvenex USB");
-    EXPECT_TRUE(m_prompts.Take().empty());
+    EXPECT_TRUE(TakeMessages().empty());
 }
 
 TEST_F(FtdiManagerTest, OpenRunsTheSequenceAndASecondOpenKeepsTheFirstCable)
@@ -158,7 +104,7 @@ TEST_F(FtdiManagerTest, OpenRunsTheSequenceAndASecondOpenKeepsTheFirstCable)
     EXPECT_EQ(m_stub.Calls("FT_Open"), 1u);
     EXPECT_EQ(m_stub.Calls("FT_OpenEx"), 0u);
     EXPECT_EQ(m_stub.Calls("FT_SetBreakOff"), 0u);
-    EXPECT_TRUE(m_prompts.Take().empty());
+    EXPECT_TRUE(TakeMessages().empty());
 }
 
 TEST_F(FtdiManagerTest, FailedOpenLeavesTheManagerClosedAndTheNextOpenStartsAgain)
@@ -191,7 +137,7 @@ TEST_F(FtdiManagerTest, FailedOpenLeavesTheManagerClosedAndTheNextOpenStartsAgai
         EXPECT_EQ(m_stub.Calls("FT_Open"), 2u);
         EXPECT_EQ(m_stub.Calls(c.failingCall), 2u);
         EXPECT_EQ(m_stub.Calls("FT_Close"), 2 * c.closes);
-        EXPECT_TRUE(m_prompts.Take().empty());
+        EXPECT_TRUE(TakeMessages().empty());
     }
 }
 
@@ -316,10 +262,10 @@ TEST_F(FtdiManagerTest, MissingEntryPointIsReportedOnceAtLoadAndOnEachLaterUse)
         ASSERT_TRUE(m_stub.Configure(settings.c_str()));
         m_manager = std::make_unique<CFtdiManager>(m_ftdiPrompts);
         const std::string missing = c.missing;
-        EXPECT_EQ(m_prompts.Take(),
+        EXPECT_EQ(TakeMessages(),
                   Texts{L"Error: Can't Find " + std::wstring(missing.begin(), missing.end())});
         c.use(*m_manager);
-        EXPECT_EQ(m_prompts.Take(), c.shown);
+        EXPECT_EQ(TakeMessages(), c.shown);
         EXPECT_EQ(m_stub.Calls("FT_Open"), missing == "FT_Purge" ? 1u : 0u);
     }
 }
@@ -377,32 +323,18 @@ TEST_F(FtdiManagerTest, DeletingALinkLeavesAnotherUserInPlace)
 // on the event thread has returned: the listener (or link) may be deleted right after.
 TEST_F(FtdiManagerTest, DetachingWaitsForANotificationUnderWay)
 {
-    class CSlowUser : public ISerialInterfaceUser
-    {
-    public:
-        void OnDataAvailable() override
-        {
-            m_inside = true;
-            std::this_thread::sleep_for(50ms);
-            m_returned = true;
-        }
-        void OnSpareEvent() override {}
-        std::atomic<bool> m_inside{false};
-        std::atomic<bool> m_returned{false};
-    };
-
     CFtdiManager& manager = Manager("cable=A,1,echo");
     ASSERT_TRUE(manager.Open(0));
     auto link = std::make_unique<CFtdiSerialInterface>(&manager);
 
-    CSlowUser first;
+    testsupport::SlowListener first;
     link->m_pUser = &first;
     WriteText(*link, "a");
     ASSERT_TRUE(WaitFor([&] { return first.m_inside.load(); }));
     link->m_pUser = NULL;
     EXPECT_TRUE(first.m_returned.load());
 
-    CSlowUser second;
+    testsupport::SlowListener second;
     link->m_pUser = &second;
     WriteText(*link, "b");
     ASSERT_TRUE(WaitFor([&] { return second.m_inside.load(); }));
@@ -475,7 +407,7 @@ TEST_F(FtdiManagerTest, ClosedCableRejectsTheLinkAndAReopenWatchesAgain)
     ASSERT_TRUE(WaitFor([&] { return user.m_calls.load() > 0; }));
     EXPECT_EQ(ReadText(link, 3), "abc");
     link.m_pUser = NULL;
-    EXPECT_TRUE(m_prompts.Take().empty());
+    EXPECT_TRUE(TakeMessages().empty());
 }
 
 } // namespace

@@ -226,7 +226,6 @@ class IniTabCtrlTest : public testsupport::TempFolderTest, public CWizardDriver
 protected:
     void SetUp() override
     {
-        TempFolderTest::SetUp();
         m_table = StandInPageTable();
         for (auto& entry : m_table) {
             if (std::string(entry.name) == "SubZavConfigureDlg") {
@@ -240,11 +239,7 @@ protected:
         Form().defaultIni = PathOf(L"default.ini").c_str();
     }
 
-    void TearDown() override
-    {
-        m_frame.reset();
-        TempFolderTest::TearDown();
-    }
+    void TearDown() override { m_frame.reset(); }
 
     CTestForm& Form() { return m_page->m_form; }
 

@@ -26,6 +26,7 @@
 #include "Quillon/wizard/pages/legacy/SubLegacyFlashingDlg.h"
 #include "Quillon/wizard/pages/legacy/SubLegacySelectFileDlg.h"
 #include "Quillon/wizard/pages/legacy/SubLegacyWaitRebootDlg.h"
+#include "core/support/TempFolder.h"
 #include "simdevice/BootloaderPersonality.h"
 #include "simdevice/MemoryLink.h"
 #include "simdevice/VirtualDevice.h"
@@ -49,16 +50,13 @@ const std::set<std::string> kRealPages = {"SubWelcomeDlg",           "SubSelectI
                                           "SubLegacyFlashFailedDlg", "SubZavConnectingDlg",
                                           "SubZavConnectedDlg",      "SubZavSelectFileDlg"};
 
-class LegacyUpdatePagesTest : public CCableWizardTest
+class LegacyUpdatePagesTest : public CCableWizardTest, protected testsupport::TempFolder
 {
 protected:
     void SetUp() override
     {
         CCableWizardTest::SetUp();
         UseRealPages(m_table, kRealPages);
-        m_dir = std::filesystem::temp_directory_path() /
-                ("legacyupd-" + std::to_string(GetCurrentProcessId()));
-        std::filesystem::create_directories(m_dir);
     }
 
     void TearDown() override
@@ -67,8 +65,6 @@ protected:
         m_device.reset();
         CloseLink();
         theApp.m_imagePath = L"";
-        std::error_code error;
-        std::filesystem::remove_all(m_dir, error);
     }
 
     // An image of `product` and version with `payloadBytes` of payload; its path.
@@ -153,7 +149,6 @@ protected:
         EXPECT_EQ(device.at("image-crc"), crc);
     }
 
-    std::filesystem::path m_dir;
     std::unique_ptr<CVirtualDevice> m_device; // on a memory link that is theApp.m_pLink
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Quillon/wizard/ModuleVersionInfo.h"
+#include "core/support/TempFolder.h"
 
 namespace {
 
@@ -93,13 +94,10 @@ std::wstring OwnPath()
     return std::wstring(path.data(), length);
 }
 
-// A copy of this program whose resources are only `resource` as its version block (none when
-// empty).
-std::wstring ModuleWith(const std::vector<BYTE>& resource, const wchar_t* name)
+// A copy of this program at `path` whose resources are only `resource` as its version block (none
+// when empty).
+std::wstring ModuleWith(const std::vector<BYTE>& resource, const std::wstring& path)
 {
-    wchar_t folder[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, folder);
-    std::wstring path = std::wstring(folder) + name;
     EXPECT_TRUE(::CopyFileW(OwnPath().c_str(), path.c_str(), FALSE)) << "copy to " << path.size();
     HANDLE update = ::BeginUpdateResourceW(path.c_str(), TRUE);
     EXPECT_NE(update, nullptr);
@@ -148,15 +146,15 @@ TEST(ModuleVersionInfoTest, FileVersionOfTheFirstTranslationOrEmpty)
          L""},
         {"no version resource", {}, false, L""},
     };
+    const testsupport::TempFolder folder;
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::wstring path =
-            ModuleWith(c.resource, (L"quillon-version-" + std::to_wstring(n++) + L".exe").c_str());
+        std::wstring path = ModuleWith(
+            c.resource, folder.PathOf(L"quillon-version-" + std::to_wstring(n++) + L".exe"));
         CModuleVersionInfo info;
         EXPECT_EQ(info.Load(path.c_str()), c.loads);
         EXPECT_STREQ(info.GetFileVersion().GetString(), c.version);
-        ::DeleteFileW(path.c_str());
     }
 }
 

@@ -5,8 +5,7 @@
 #include "Quillon/protocols/TalvenexIdentifier.h"
 #include "Quillon/wizard/FtdiPrompts.h"
 #include "core/support/WaitFor.h"
-#include "framework/ui/Prompt.h"
-#include "win/support/D2xxStubControl.h"
+#include "win/support/StandInCableTest.h"
 
 #include <gtest/gtest.h>
 
@@ -27,18 +26,6 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 {
     return testsupport::WaitFor(condition, limit);
 }
-
-// Any message box would mean a missing entry point: count them instead of showing them.
-class CCountingPrompts : public IPromptService
-{
-public:
-    int ShowMessage(HWND, const wchar_t*, const wchar_t*, UINT) override
-    {
-        ++m_shown;
-        return IDOK;
-    }
-    std::atomic<int> m_shown{0};
-};
 
 class CReportCounter : public ITalvenexIdentifierUser
 {
@@ -65,40 +52,22 @@ const CableCase kCables[] = {
      0, 1},
 };
 
-class TalvenexIdentifierCableTest : public testing::Test
+class TalvenexIdentifierCableTest : public CStandInCableTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_stub.Ready()) << "ftd2xx.dll (the stand-in) must lie beside the test";
-        m_previous = SetPromptService(&m_prompts);
-    }
     void TearDown() override
     {
-        m_manager.reset();
-        m_stub.Configure("");
-        SetPromptService(m_previous);
-        EXPECT_EQ(m_prompts.m_shown, 0);
+        CStandInCableTest::TearDown();
+        // Any message box would mean a missing entry point.
+        EXPECT_TRUE(TakeMessages().empty());
     }
 
     // The cable link to `device` on cable 0, opened as the cable page opens it.
     ISerialInterface& Cable(const std::string& device)
     {
-        const std::string settings = "cable=Talvenex cable,TX0001," + device;
-        EXPECT_TRUE(m_stub.Configure(settings.c_str())) << settings;
-        m_manager = std::make_unique<CFtdiManager>(m_ftdiPrompts);
-        EXPECT_EQ(m_manager->ListDevices(), 1);
-        EXPECT_TRUE(m_manager->Open(0));
-        m_link = std::make_unique<CFtdiSerialInterface>(m_manager.get());
+        OpenCable("cable=Talvenex cable,TX0001," + device);
         return *m_link;
     }
-
-    CStubControl m_stub;
-    CCountingPrompts m_prompts;
-    IPromptService* m_previous = nullptr;
-    CFtdiPrompts m_ftdiPrompts;
-    std::unique_ptr<CFtdiManager> m_manager;
-    std::unique_ptr<CFtdiSerialInterface> m_link;
 };
 
 TEST_F(TalvenexIdentifierCableTest, IdentifiesTheDeviceOnTheCable)

@@ -14,6 +14,7 @@
 #include "Quillon/wizard/QuillonApp.h"
 #include "Quillon/wizard/WizardPages.h"
 #include "Quillon/wizard/WizardSubDialog.h"
+#include "core/support/TempFolder.h"
 #include "win/support/CableWizardTest.h"
 #include "win/support/D2xxStubControl.h"
 #include "win/support/TestImages.h"
@@ -34,13 +35,6 @@ protected:
         ASSERT_TRUE(m_stub.Configure("cable=Talvenex USB cable,QV000001,zav:product=19"));
         OpenFrame();
     }
-    void TearDown() override
-    {
-        CCableWizardTest::TearDown();
-        std::error_code error;
-        std::filesystem::remove(m_image, error);
-    }
-
     // From the interface choice over the cable list to the connected page, once it shows the
     // versions; the application's version text.
     std::wstring ToConnectedPage()
@@ -70,9 +64,8 @@ protected:
     }
     std::wstring PageText(int id) { return WindowText(::GetDlgItem(Current()->m_hWnd, id)); }
 
-    const std::filesystem::path m_image =
-        std::filesystem::temp_directory_path() /
-        ("cable-road-" + std::to_string(GetCurrentProcessId()) + ".vup");
+    testsupport::TempFolder m_scratch;
+    const std::filesystem::path m_image = m_scratch.Path() / "cable-road.vup";
 };
 
 TEST_F(ZavCableRoadTest, ACableUserReachesTheDeviceAndUpdatesIt)

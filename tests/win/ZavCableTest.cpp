@@ -4,11 +4,11 @@
 #include "Quillon/link/win32/FtdiManager.h"
 #include "Quillon/link/win32/FtdiSerialInterface.h"
 #include "Quillon/protocols/ZavDriver.h"
-#include "Quillon/wizard/FtdiPrompts.h"
+#include "core/support/TempFolder.h"
+#include "core/support/TestBytes.h"
 #include "core/support/ZavRecordingUser.h"
-#include "framework/ui/Prompt.h"
 #include "simdevice/ImageMaker.h"
-#include "win/support/D2xxStubControl.h"
+#include "win/support/StandInCableTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -27,77 +24,27 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<BYTE>;
+using testsupport::RandomBytes;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 using zavtest::RecordingUser;
 
 constexpr auto kLimit = 20s;
 
-class CSilentPrompts : public IPromptService
-{
-public:
-    int ShowMessage(HWND, const wchar_t* text, const wchar_t*, UINT) override
-    {
-        shown.emplace_back(text);
-        return IDOK;
-    }
-    std::vector<std::wstring> shown;
-};
-
-Bytes ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::filesystem::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes RandomBytes(size_t count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (BYTE& b : bytes) {
-        b = static_cast<BYTE>(random());
-    }
-    return bytes;
-}
-
-class ZavCableTest : public testing::Test
+class ZavCableTest : public CStandInCableTest, protected testsupport::TempFolder
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_stub.Ready()) << "ftd2xx.dll (the stand-in) must lie beside the test";
-        m_previous = SetPromptService(&m_prompts);
-        m_dir = std::filesystem::temp_directory_path() /
-                ("zavcable-" + std::to_string(GetCurrentProcessId()) + "-" +
-                 std::to_string(GetTickCount()));
-        std::filesystem::create_directories(m_dir);
-    }
     void TearDown() override
     {
         m_driver.reset();
-        m_link.reset();
-        m_manager.reset();
-        m_stub.Configure("");
-        SetPromptService(m_previous);
-        std::error_code error;
-        std::filesystem::remove_all(m_dir, error);
-        EXPECT_TRUE(m_prompts.shown.empty());
+        CStandInCableTest::TearDown();
+        EXPECT_TRUE(TakeMessages().empty());
     }
 
     // One cable with `device` on it, opened at the Zav rate, and a driver on its link.
     void Open(const std::string& device)
     {
-        const std::string settings = "cable=Talvenex USB,ZV0001," + device;
-        ASSERT_TRUE(m_stub.Configure(settings.c_str())) << settings;
-        m_manager = std::make_unique<CFtdiManager>(m_ftdiPrompts);
-        ASSERT_EQ(m_manager->ListDevices(), 1);
-        ASSERT_TRUE(m_manager->Open(0));
-        m_link = std::make_unique<CFtdiSerialInterface>(m_manager.get());
+        ASSERT_TRUE(OpenCable("cable=Talvenex USB,ZV0001," + device));
         ASSERT_EQ(m_link->SetBaudRate(115200), 115200);
         m_driver = std::make_unique<CZavDriver>(m_link.get());
         m_driver->m_pUser = &m_user;
@@ -118,14 +65,7 @@ protected:
         return RecordingUser::Narrow(CString(path.wstring().c_str()));
     }
 
-    CStubControl m_stub;
-    CSilentPrompts m_prompts;
-    IPromptService* m_previous = nullptr;
-    std::filesystem::path m_dir;
     RecordingUser m_user;
-    CFtdiPrompts m_ftdiPrompts;
-    std::unique_ptr<CFtdiManager> m_manager;
-    std::unique_ptr<CFtdiSerialInterface> m_link;
     std::unique_ptr<CZavDriver> m_driver;
 };
 
@@ -161,7 +101,7 @@ TEST_F(ZavCableTest, TheImageGoesToTheDeviceWhichThenReportsItsProgramming)
     maker.payload = RandomBytes(30000, 5);
     const Bytes image = maker.Make();
     const std::filesystem::path file = m_dir / "image.vup";
-    WriteAll(file, image);
+    WriteFile(file, image);
     m_driver->FlashSendFile(file.wstring().c_str());
     Expect("FlashStage 6");
     const std::string size = std::to_string(image.size());
@@ -189,7 +129,7 @@ TEST_F(ZavCableTest, AConfigurationFileGoesThereAndBackUnchanged)
         Bytes text = RandomBytes(30000, 9);
         const std::filesystem::path out = m_dir / "edited.ini";
         const std::filesystem::path in = m_dir / "received.ini";
-        WriteAll(out, text);
+        WriteFile(out, text);
         m_driver->ConfigSendFile(out.wstring().c_str());
         Expect("ConfigSent");
         m_driver->ConfigReceiveFile(in.wstring().c_str());
@@ -198,7 +138,7 @@ TEST_F(ZavCableTest, AConfigurationFileGoesThereAndBackUnchanged)
                   (std::vector<std::string>{
                       "ConfigSendStarted " + Narrow(out), "ConfigSent " + Narrow(out),
                       "ConfigReceiveStarted " + Narrow(in), "ConfigReceived " + Narrow(in)}));
-        EXPECT_EQ(ReadAll(in), text);
+        EXPECT_EQ(ReadFile(in), text);
     }
 }
 
@@ -206,7 +146,7 @@ TEST_F(ZavCableTest, RefusalsEndWithoutATransfer)
 {
     Open("zav:refuse=flash+config-receive+config-send");
     const std::filesystem::path file = m_dir / "any.ini";
-    WriteAll(file, {'x'});
+    WriteFile(file, {'x'});
     m_driver->FlashSendFile(file.wstring().c_str());
     m_driver->ConfigReceiveFile(file.wstring().c_str());
     m_driver->ConfigSendFile(file.wstring().c_str());

@@ -24,6 +24,7 @@
 #include "Quillon/wizard/pages/zav/SubZavFlashSuccessDlg.h"
 #include "Quillon/wizard/pages/zav/SubZavFlashingDlg.h"
 #include "Quillon/wizard/pages/zav/SubZavSelectFileDlg.h"
+#include "core/support/TempFolder.h"
 #include "simdevice/ImageMaker.h"
 #include "simdevice/MemoryLink.h"
 #include "simdevice/VirtualDevice.h"
@@ -61,7 +62,7 @@ const std::set<std::string> kZavPages = {
     "SubZavFlashParrotSuccessDlg",
 };
 
-class ZavPagesTest : public CWizardPagesTest
+class ZavPagesTest : public CWizardPagesTest, protected testsupport::TempFolder
 {
 protected:
     void SetUp() override
@@ -70,9 +71,6 @@ protected:
         UseRealPages(m_table, kZavPages);
         g_sounds.clear();
         theApp.m_onPlayWave = &RecordSound;
-        m_dir = std::filesystem::temp_directory_path() /
-                ("zavpages-" + std::to_string(GetCurrentProcessId()));
-        std::filesystem::create_directories(m_dir);
     }
 
     void TearDown() override
@@ -85,8 +83,6 @@ protected:
         theApp.m_onPlayWave = nullptr;
         theApp.m_imagePath = L"";
         theApp.m_isModuleImage = false;
-        std::error_code error;
-        std::filesystem::remove_all(m_dir, error);
     }
 
     // A link of the kind with the virtual device on it; the application's current link.
@@ -146,7 +142,6 @@ protected:
     std::unique_ptr<CKindLink> m_link;
     std::unique_ptr<CVirtualDevice> m_device;
     CZavPersonality* m_device_ = nullptr;
-    std::filesystem::path m_dir;
 };
 
 TEST_F(ZavPagesTest, TheConnectedPageShowsWhatTheDeviceReportsAndRefreshes)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,24 +14,32 @@
 
 namespace testsupport {
 
-class TempFolderTest : public ::testing::Test
+// Made under the system's temporary folder when constructed, removed with its contents when
+// destroyed.
+class TempFolder
 {
-protected:
-    void SetUp() override
+public:
+    TempFolder()
     {
-        // Unique per run: the native and sanitizer builds may run the same test at once.
+        // Unique per run and per folder: the native and sanitizer builds may run the same test at
+        // once, and one test may hold several folders.
+        static std::atomic<unsigned> counter{0};
         std::random_device random;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_dir = std::filesystem::temp_directory_path() /
-                (std::string("quillon-") + info->name() + "-" + std::to_string(random()));
+                (std::string("quillon-") + (info != nullptr ? info->name() : "test") + "-" +
+                 std::to_string(random()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(m_dir);
     }
-    void TearDown() override
+    ~TempFolder()
     {
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
     }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
 
+    const std::filesystem::path& Path() const { return m_dir; }
     // A wide path in the folder, built by hand so that no locale converts the name.
     std::wstring PathOf(const std::wstring& name) const
     {
@@ -57,7 +66,12 @@ protected:
         return names;
     }
 
+protected:
     std::filesystem::path m_dir;
 };
+
+// A test with a folder of its own.
+class TempFolderTest : public ::testing::Test, public TempFolder
+{};
 
 } // namespace testsupport

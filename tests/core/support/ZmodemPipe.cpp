@@ -5,12 +5,6 @@
 #include "Quillon/protocols/ZmodemEngine.h"
 #include "Quillon/protocols/ZmodemFraming.h"
 
-#include <atomic>
-#include <chrono>
-#include <fstream>
-#include <iterator>
-#include <random>
-
 namespace zmtest {
 
 namespace {
@@ -138,6 +132,20 @@ std::vector<HexHeader> HexHeaders(const std::vector<Bytes>& writes)
         }
     }
     return headers;
+}
+
+std::string Headers(const std::vector<HexHeader>& headers)
+{
+    std::string text;
+    for (const auto& h : headers) {
+        text += Header(h.type, h.value);
+    }
+    return text;
+}
+
+std::string Header(uint8_t type, uint32_t value)
+{
+    return "[" + std::to_string(type) + " " + std::to_string(value) + "]";
 }
 
 std::string DataFrameEnds(const std::vector<Bytes>& writes)
@@ -327,29 +335,14 @@ bool ZmodemPipe::RunUntil(const std::function<bool()>& done, uint32_t limitMs, u
     return true;
 }
 
-TempDir::TempDir()
-{
-    static std::atomic<unsigned> counter{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    m_path = std::filesystem::temp_directory_path() /
-             ("zmtest-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(m_path);
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
 std::wstring TempDir::Prefix() const
 {
-    return WideOf(m_path / "");
+    return WideOf(Path() / "");
 }
 
 std::wstring TempDir::File(const std::wstring& name) const
 {
-    return WideOf(m_path / PathOf(name));
+    return WideOf(Path() / zmtest::PathOf(name));
 }
 
 std::filesystem::path PathOf(const std::wstring& wide)
@@ -369,29 +362,6 @@ std::wstring WideOf(const std::filesystem::path& path)
         const std::u32string text = path.u32string();
         return std::wstring(text.begin(), text.end());
     }
-}
-
-Bytes RandomBytes(size_t count, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (auto& b : bytes) {
-        b = static_cast<uint8_t>(random());
-    }
-    return bytes;
-}
-
-void WriteFile(const std::filesystem::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace zmtest

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "Quillon/protocols/ZmodemSession.h"
+#include "core/support/TempFolder.h"
+#include "core/support/TestBytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +50,9 @@ struct HexHeader
 std::optional<HexHeader> ParseHexHeader(const Bytes& write);
 // The hex headers among `writes`, in order.
 std::vector<HexHeader> HexHeaders(const std::vector<Bytes>& writes);
+// Headers as text, "[type value]" each, so that a failed comparison shows them.
+std::string Headers(const std::vector<HexHeader>& headers);
+std::string Header(uint8_t type, uint32_t value = 0);
 // Frame-end codes of the subpackets that follow binary ZDATA headers in `writes`, as letters
 // 'e', 'g', 'q', 'w' (ZCRCE, ZCRCG, ZCRCQ, ZCRCW).
 std::string DataFrameEnds(const std::vector<Bytes>& writes);
@@ -104,23 +109,14 @@ private:
     uint64_t m_now = 0;
 };
 
-// A fresh folder under the system's temporary folder, removed with its contents at the end.
-class TempDir
+// A test's own folder, with its paths in the forms the engine takes.
+class TempDir : public testsupport::TempFolder
 {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& Path() const { return m_path; }
     // The folder's path with a trailing separator, as a wide string: the engine joins a receive
     // folder and a name without adding one.
     std::wstring Prefix() const;
     std::wstring File(const std::wstring& name) const;
-
-private:
-    std::filesystem::path m_path;
 };
 
 // A path from wide text, naming the file that WideFopen opens for it (a wchar_t path would be
@@ -128,8 +124,8 @@ private:
 std::filesystem::path PathOf(const std::wstring& wide);
 std::wstring WideOf(const std::filesystem::path& path);
 
-Bytes RandomBytes(size_t count, uint32_t seed);
-void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
-Bytes ReadFile(const std::filesystem::path& path);
+using testsupport::RandomBytes;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 } // namespace zmtest

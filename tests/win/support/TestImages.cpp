@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
-#include <random>
 #include <vector>
 
+#include "core/support/TestBytes.h"
 #include "framework/ui/FileDialog.h"
 #include "simdevice/ImageMaker.h"
 #include "win/support/TestPrompts.h"
@@ -19,11 +19,8 @@ std::wstring WriteTestImage(const std::filesystem::path& path, uint16_t product,
     maker.versionMajor = static_cast<uint8_t>(major);
     maker.versionMinor = static_cast<uint8_t>(minor);
     maker.versionBuild = static_cast<uint8_t>(build);
-    std::mt19937 random(static_cast<unsigned>(product + payloadBytes));
-    maker.payload.resize(payloadBytes);
-    for (uint8_t& b : maker.payload) {
-        b = static_cast<uint8_t>(random());
-    }
+    maker.payload =
+        testsupport::RandomBytes(payloadBytes, static_cast<uint32_t>(product + payloadBytes));
     const std::wstring file = path.wstring();
     EXPECT_TRUE(WriteImageFile(file.c_str(), maker.Make()));
     return file;

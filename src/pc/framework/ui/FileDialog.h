@@ -32,7 +32,6 @@ public:
     // The real dialog; the prompt service calls it.
     INT_PTR RunModal();
 
-    bool IsOpenDialog() const { return m_bOpenFileDialog; }
     // The chosen file's full path (the file-name buffer's text).
     CString GetPathName() const;
 

@@ -27,8 +27,6 @@ public:
 
     HWND m_hWnd = nullptr;
 
-    HWND GetSafeHwnd() const { return m_hWnd; }
-
     // The attached CWnd of `window`, or null.
     static CWnd* FromHandlePermanent(HWND window);
 
