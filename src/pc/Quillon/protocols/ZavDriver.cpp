@@ -38,10 +38,8 @@ bool IsFrameMode(int mode)
 } // namespace
 
 CZavDriver::CZavDriver(ISerialInterface* link)
-    : m_pUser(&m_defaultUser), m_pLink(link), m_hWakeEvent(false, false), m_rx(kRxCapacity),
-      m_gateTaken(false, false)
+    : m_pUser(&m_defaultUser), m_pLink(link), m_rx(kRxCapacity)
 {
-    m_threadGate.Lock();
     m_zmodem.m_pUser = this;
     // The ZMODEM sender times its retries by the rate Zav devices talk at.
     m_zmodem.SetLineRate(kZavBaudRate);
@@ -57,51 +55,41 @@ CZavDriver::~CZavDriver()
 
 bool CZavDriver::Start()
 {
-    if (m_pThread != nullptr || m_pLink == nullptr) {
+    if (m_gate.HasWorker() || m_pLink == nullptr) {
         return false;
     }
     m_linkMode = kModeStart;
     m_pLink->m_pUser = this;
-    m_threadGate.Unlock();
-    m_running = true;
     m_rx.m_parseState = 0;
     m_rx.m_cursor = 0;
     ClearQueue();
-    m_pThread = AfxBeginThread(&CZavDriver::ThreadProc, this);
-    if (m_pThread == nullptr) {
-        m_running = false;
+    if (!m_gate.Start(&CZavDriver::ThreadProc, this)) {
         m_pLink->m_pUser = nullptr;
-        m_threadGate.Lock();
         return false;
     }
-    // A Stop that came before the worker held the gate would not wait for it.
-    m_gateTaken.Lock();
     return true;
 }
 
 void CZavDriver::Stop()
 {
-    if (m_pThread == nullptr) {
+    if (!m_gate.HasWorker()) {
         return;
     }
     m_pLink->m_pUser = nullptr;
-    m_running = false;
-    m_hWakeEvent.SetEvent();
-    m_threadGate.Lock(); // the worker's end
-    m_pThread = nullptr;
+    m_gate.Stop(); // the worker's end
     ClearQueue();
 }
 
 UINT CZavDriver::ThreadProc(void* param)
 {
     auto* self = static_cast<CZavDriver*>(param);
-    self->m_threadGate.Lock();
-    self->m_gateTaken.SetEvent();
+    // Nothing of the driver may be touched once the hold has ended: Stop may delete it at once.
+    CWorkerGate::Hold hold(self->m_gate);
 
     CStopwatch stopwatch;
     stopwatch.Start();
-    bool woken = self->m_hWakeEvent.Lock(kWaitMs);
-    while (self->m_running) {
+    bool woken = self->m_gate.WaitForWake(kWaitMs);
+    while (self->m_gate.IsRunning()) {
         // The retry tick is fed before the work, with the time since the last tick: a step that
         // the work then writes starts its second afresh, instead of being charged with the wait
         // and the work that came before it.
@@ -114,10 +102,8 @@ UINT CZavDriver::ThreadProc(void* param)
         } else {
             self->OnIdle();
         }
-        woken = self->m_hWakeEvent.Lock(kWaitMs);
+        woken = self->m_gate.WaitForWake(kWaitMs);
     }
-    // Nothing of the driver may be touched after this: Stop may delete it at once.
-    self->m_threadGate.Unlock();
     return 0;
 }
 
@@ -128,7 +114,7 @@ void CZavDriver::ServiceLink()
     // the worker again. Only a first read that finds nothing reported (a wake-up for a queued
     // request, or a link that cannot count) waits for the link's read time-out. A device that
     // never pauses must not keep a stopping worker here.
-    for (bool first = true; m_running; first = false) {
+    for (bool first = true; m_gate.IsRunning(); first = false) {
         const int available = m_pLink->BytesAvailable();
         if (available <= 0 && !first) {
             break;
@@ -296,7 +282,7 @@ bool CZavDriver::Enqueue(CZavMessageHandler* handler)
         CSingleLock lock(&m_queueLock, true);
         m_queue.emplace_back(handler);
     }
-    m_hWakeEvent.SetEvent();
+    m_gate.Wake();
     return true;
 }
 
@@ -347,7 +333,7 @@ bool CZavDriver::ConfigSendFile(const wchar_t* localPath)
 
 void CZavDriver::OnDataAvailable()
 {
-    m_hWakeEvent.SetEvent();
+    m_gate.Wake();
 }
 
 void CZavDriver::OnConnected()

@@ -4,6 +4,7 @@
 
 #include "Quillon/link/SerialInterface.h"
 #include "Quillon/link/SerialInterfaceUser.h"
+#include "Quillon/protocols/WorkerGate.h"
 #include "Quillon/protocols/ZavDriverUser.h"
 #include "Quillon/protocols/ZavHandlerCallbacks.h"
 #include "Quillon/protocols/ZavMessage.h"
@@ -11,7 +12,6 @@
 #include "Quillon/protocols/Zmodem.h"
 #include "framework/core/CString.h"
 #include "framework/core/Sync.h"
-#include "framework/core/Thread.h"
 
 #include <atomic>
 #include <deque>
@@ -87,13 +87,8 @@ public:
     // Hands the notifications back to m_defaultUser.
     void Unregister() { m_pUser = &m_defaultUser; }
     ISerialInterface* m_pLink; // not owned
-    // The worker, or null when none runs; only compared, never used: the thread object deletes
-    // itself when the worker returns.
-    CWinThread* m_pThread = nullptr;
-    // Held by the worker for its whole life: taking it waits for the worker's end.
-    CCriticalSection m_threadGate;
-    std::atomic<bool> m_running{false};
-    CEvent m_hWakeEvent; // auto-reset
+    // The worker's running flag, wake event and thread gate.
+    CWorkerGate m_gate;
     CZavMessage m_rx;
     CZmodem m_zmodem;
     // The page sets 0 before it deletes the driver.
@@ -125,7 +120,4 @@ private:
     void ActOnResult(int result);
     // A transfer ended: back to frames, and the pending handler is told through `ending`.
     void EndTransfer(int (CZavMessageHandler::*ending)(IZavHandlerCallbacks*));
-
-    // Set by the worker once it holds m_threadGate, for Start to wait on.
-    CEvent m_gateTaken;
 };
