@@ -49,7 +49,7 @@ bool Authenticates(CZavDriver* driver)
 void DeleteZavDriver()
 {
     if (theApp.m_pZavDriver != nullptr) {
-        theApp.m_pZavDriver->m_linkMode = 0;
+        theApp.m_pZavDriver->ResetLinkMode();
         delete theApp.m_pZavDriver;
         theApp.m_pZavDriver = nullptr;
     }

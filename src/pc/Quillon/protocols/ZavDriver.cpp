@@ -13,11 +13,6 @@ constexpr DWORD kWaitMs = 100;
 constexpr int kChunk = 1024;
 constexpr int kRxCapacity = 100;
 
-constexpr int kModeStart = 0;
-constexpr int kModeFrames = 1;
-constexpr int kModeSend = 2;
-constexpr int kModeReceive = 3;
-
 // Events as the session numbers them for its user.
 constexpr int kStarted = 0;
 constexpr int kFinished = 1;
@@ -30,9 +25,9 @@ constexpr int kSendPosition = 8;
 constexpr int kReceiveSize = 5;
 constexpr int kReceivePosition = 7;
 
-bool IsFrameMode(int mode)
+bool IsFrameMode(CZavDriver::LinkMode mode)
 {
-    return mode == kModeStart || mode == kModeFrames;
+    return mode == CZavDriver::LinkMode::Start || mode == CZavDriver::LinkMode::Frames;
 }
 
 } // namespace
@@ -49,7 +44,7 @@ CZavDriver::CZavDriver(ISerialInterface* link)
 CZavDriver::~CZavDriver()
 {
     Stop();
-    m_linkMode = kModeStart;
+    m_linkMode = LinkMode::Start;
     ClearQueue();
 }
 
@@ -58,7 +53,7 @@ bool CZavDriver::Start()
     if (m_gate.HasWorker() || m_pLink == nullptr) {
         return false;
     }
-    m_linkMode = kModeStart;
+    m_linkMode = LinkMode::Start;
     m_pLink->m_pUser = this;
     m_rx.m_parseState = 0;
     m_rx.m_cursor = 0;
@@ -128,10 +123,10 @@ void CZavDriver::ServiceLink()
         // byte goes where the mode then says: status frames right after a transfer are not lost.
         int i = 0;
         while (i < n) {
-            const int mode = m_linkMode;
+            const LinkMode mode = m_linkMode;
             if (IsFrameMode(mode)) {
                 ParseFrameByte(buffer[i++]);
-            } else if (mode == kModeSend || mode == kModeReceive) {
+            } else if (mode == LinkMode::ZmodemSend || mode == LinkMode::ZmodemReceive) {
                 i += FeedSession(buffer.data() + i, n - i);
             } else {
                 break; // no mode that takes bytes: the rest of the chunk is dropped
@@ -216,7 +211,7 @@ void CZavDriver::Dispatch()
     }
     m_rx.m_cursor = 0;
     if (m_pPending && m_pPending->Matches(m_rx)) {
-        m_linkMode = kModeFrames;
+        m_linkMode = LinkMode::Frames;
         ActOnResult(m_pPending->OnReply(m_rx, this));
     }
 }
@@ -230,19 +225,19 @@ void CZavDriver::ActOnResult(int result)
             return;
         }
         if (result == kZavStartSend) {
-            m_linkMode = kModeSend;
+            m_linkMode = LinkMode::ZmodemSend;
             if (m_zmodem.SendFile(m_sendPath, m_sendName)) {
                 return;
             }
-            m_linkMode = kModeFrames;
+            m_linkMode = LinkMode::Frames;
             GetUser()->OnSendState(kAborted);
             result = m_pPending->OnSendFailed(this);
         } else if (result == kZavStartReceive) {
-            m_linkMode = kModeReceive;
+            m_linkMode = LinkMode::ZmodemReceive;
             if (m_zmodem.ReceiveFile(m_receiveDir, m_receiveName, m_receiveKeepName)) {
                 return;
             }
-            m_linkMode = kModeFrames;
+            m_linkMode = LinkMode::Frames;
             GetUser()->OnReceiveState(kAborted);
             result = m_pPending->OnReceiveFailed(this);
         } else {
@@ -363,8 +358,8 @@ void CZavDriver::SetReceiveParameters(const CString& directory, const CString& n
 
 int CZavDriver::ZmodemWrite(CZmodem*, const BYTE* data, int length)
 {
-    const int mode = m_linkMode;
-    if (mode != kModeSend && mode != kModeReceive) {
+    const LinkMode mode = m_linkMode;
+    if (mode != LinkMode::ZmodemSend && mode != LinkMode::ZmodemReceive) {
         return 0;
     }
     return m_pLink->Write(data, length);
@@ -378,7 +373,7 @@ void CZavDriver::OnZmodemSendEvent(CZmodem*, int event, int value)
         break;
     case kFinished:
         m_zmodem.Reset();
-        m_linkMode = kModeFrames;
+        m_linkMode = LinkMode::Frames;
         GetUser()->OnSendState(kFinished);
         EndTransfer(&CZavMessageHandler::OnSendFinished);
         break;
@@ -389,7 +384,7 @@ void CZavDriver::OnZmodemSendEvent(CZmodem*, int event, int value)
         // A time-out ends the session like the other failures, so that the driver goes on with
         // frames and later requests instead of hanging in the send mode.
         m_zmodem.Reset();
-        m_linkMode = kModeFrames;
+        m_linkMode = LinkMode::Frames;
         GetUser()->OnSendState(event);
         EndTransfer(&CZavMessageHandler::OnSendFailed);
         break;
@@ -412,7 +407,7 @@ void CZavDriver::OnZmodemReceiveEvent(CZmodem*, int event, int value)
         break;
     case kFinished:
         m_zmodem.Reset();
-        m_linkMode = kModeFrames;
+        m_linkMode = LinkMode::Frames;
         GetUser()->OnReceiveState(kFinished);
         EndTransfer(&CZavMessageHandler::OnReceiveFinished);
         break;
@@ -420,7 +415,7 @@ void CZavDriver::OnZmodemReceiveEvent(CZmodem*, int event, int value)
     case kCancelled:
     case kStopped:
         m_zmodem.Reset();
-        m_linkMode = kModeFrames;
+        m_linkMode = LinkMode::Frames;
         GetUser()->OnReceiveState(event);
         EndTransfer(&CZavMessageHandler::OnReceiveFailed);
         break;
