@@ -14,6 +14,7 @@
 #include "Quillon/wizard/QuillonApp.h"
 #include "Quillon/wizard/QuillonDlg.h"
 #include "core/support/WaitFor.h"
+#include "win/support/BluetoothManagerSeam.h"
 #include "win/support/D2xxStubControl.h"
 #include "win/support/TestPrompts.h"
 #include "win/support/WinTestHarness.h"
@@ -96,9 +97,11 @@ TEST_F(QuillonAppTest, InitInstanceRunsTheFrameModallyAsMainWindowThenEndsThePro
     prompts.onModal = [&](CDialog& dialog) {
         frameDuringRun = dynamic_cast<CQuillonDlg*>(AfxGetMainWnd());
         bluetooth = dynamic_cast<CBTFramework6a*>(theApp.m_pBluetooth);
-        initialisedBeforeFrame = bluetooth != nullptr && bluetooth->m_bInitialised;
+        initialisedBeforeFrame =
+            bluetooth != nullptr && BluetoothManagerSeam::Initialised(*bluetooth);
         return RunModalScripted(dialog, [&](CDialog& frame) {
-            initialisedByFrame = bluetooth != nullptr && bluetooth->m_bInitialised;
+            initialisedByFrame =
+                bluetooth != nullptr && BluetoothManagerSeam::Initialised(*bluetooth);
             caption = WindowText(frame.m_hWnd);
             version = WindowText(::GetDlgItem(frame.m_hWnd, IDC_VERSION_TEXT));
             frame.PostMessage(WM_CLOSE);
