@@ -51,8 +51,7 @@ void DeleteZavDriver()
 {
     if (theApp.m_pZavDriver != nullptr) {
         theApp.m_pZavDriver->ResetLinkMode();
-        delete theApp.m_pZavDriver;
-        theApp.m_pZavDriver = nullptr;
+        theApp.DeleteZavDriver();
     }
 }
 
@@ -65,8 +64,7 @@ protected:
     void TearDown() override
     {
         DeleteZavDriver();
-        delete theApp.m_pLink;
-        theApp.m_pLink = nullptr;
+        theApp.ReplaceLink(nullptr);
         theApp.m_ftdiManager.Close();
         m_cables.Configure("");
         delete theApp.m_pBluetooth;
@@ -78,7 +76,7 @@ protected:
     void OpenCableLink(int index)
     {
         ASSERT_TRUE(theApp.m_ftdiManager.Open(index));
-        theApp.m_pLink = new CFtdiSerialInterface(&theApp.m_ftdiManager);
+        theApp.ReplaceLink(new CFtdiSerialInterface(&theApp.m_ftdiManager));
         ASSERT_EQ(theApp.m_pLink->SetBaudRate(115200), 115200);
     }
 
@@ -147,8 +145,7 @@ TEST_F(QuillonAppTest, GetZavDriverKeepsOneDriverUntilAPageDeletesItThenBindsThe
 
     // The cable-selection page's road: driver, link and cable go, another cable becomes current.
     DeleteZavDriver();
-    delete theApp.m_pLink;
-    theApp.m_pLink = nullptr;
+    theApp.ReplaceLink(nullptr);
     theApp.m_ftdiManager.Close();
     OpenCableLink(1);
 
@@ -239,7 +236,7 @@ public:
         std::fprintf(stderr, "no cable\n");
         std::exit(1);
     }
-    theApp.m_pLink = new CReportingCableLink(&theApp.m_ftdiManager);
+    theApp.ReplaceLink(new CReportingCableLink(&theApp.m_ftdiManager));
     theApp.m_pLink->SetBaudRate(115200);
     theApp.m_pZavDriver = new CReportingZavDriver(theApp.m_pLink);
     if (!Authenticates(theApp.m_pZavDriver)) {
