@@ -94,7 +94,7 @@ int main()
     if (theApp.m_ftdiManager.ListDevices() != 1 || !theApp.m_ftdiManager.Open(0)) {
         return Fail("cannot open the stand-in cable");
     }
-    theApp.m_pLink = new CFtdiSerialInterface(&theApp.m_ftdiManager);
+    theApp.ReplaceLink(new CFtdiSerialInterface(&theApp.m_ftdiManager));
     theApp.m_pLink->SetBaudRate(115200);
     theApp.m_imagePath = path.wstring().c_str();
     theApp.m_isModuleImage = false;
@@ -129,12 +129,10 @@ int main()
                         image.size(), seconds, rate, fraction, kLineBytesPerSecond, kRequired);
             status = fraction >= kRequired ? 0 : 1;
         }
-        delete theApp.m_pZavDriver;
-        theApp.m_pZavDriver = nullptr;
+        theApp.DeleteZavDriver();
         frame.DestroyWindow();
     }
-    delete theApp.m_pLink;
-    theApp.m_pLink = nullptr;
+    theApp.ReplaceLink(nullptr);
     std::error_code error;
     std::filesystem::remove(path, error);
     return status;

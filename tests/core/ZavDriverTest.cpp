@@ -307,7 +307,7 @@ TEST_F(ZavDriverTest, FlashSendFileSendsTheImageUnchangedAndReturnsToFrames)
             EXPECT_GE(frame.at, finished);
         }
     }
-    EXPECT_EQ(Driver().m_linkMode.load(), 1);
+    EXPECT_EQ(Driver().GetLinkMode(), CZavDriver::LinkMode::Frames);
 }
 
 // The device reports at once, so that its first status frames reach the driver together with the
@@ -597,7 +597,7 @@ TEST_F(ZavDriverTest, ATransferWhoseStartIsRefusedEndsAsAFailedSend)
                                   "ConfigSendFailed " + Narrow(missing),
                                   "FlashSendFileReply true " + Narrow(missing) + " update.vup",
                                   "SendState 2", "Authenticated 1"}));
-    EXPECT_EQ(Driver().m_linkMode.load(), 1);
+    EXPECT_EQ(Driver().GetLinkMode(), CZavDriver::LinkMode::Frames);
 }
 
 TEST_F(ZavDriverTest, ConfigReceiveFileStoresTheDevicesFile)
@@ -617,7 +617,7 @@ TEST_F(ZavDriverTest, ConfigReceiveFileStoresTheDevicesFile)
     EXPECT_EQ(m_user.Only({"ReceivePosition"}).back(), "ReceivePosition " + size);
     const Bytes file = zmtest::ReadFile(zmtest::PathOf(path));
     EXPECT_EQ(std::string(file.begin(), file.end()), settings.configuration);
-    EXPECT_EQ(Driver().m_linkMode.load(), 1);
+    EXPECT_EQ(Driver().GetLinkMode(), CZavDriver::LinkMode::Frames);
     Driver().Authenticate();
     Expect("Authenticated");
 }
@@ -699,7 +699,7 @@ TEST_F(ZavDriverTest, ADeviceThatDropsDuringASendTimesItOut)
     EXPECT_EQ(m_user.Only({"SendState", "Config"}),
               (std::vector<std::string>{"ConfigSendStarted " + Narrow(out), "SendState 0",
                                         "SendState 5", "ConfigSendFailed " + Narrow(out)}));
-    EXPECT_EQ(Driver().m_linkMode.load(), 1);
+    EXPECT_EQ(Driver().GetLinkMode(), CZavDriver::LinkMode::Frames);
     Driver().Authenticate();
     Expect("AuthenticateTimeout");
 }
@@ -717,7 +717,7 @@ TEST_F(ZavDriverTest, ADeviceThatDropsDuringAReceiveFailsIt)
     Expect("ConfigReceiveFailed", 60s);
     EXPECT_TRUE(m_user.Has("ReceiveState 2")) << Log();
     EXPECT_FALSE(m_user.Has("ConfigReceived " + Narrow(in)));
-    EXPECT_EQ(Driver().m_linkMode.load(), 1);
+    EXPECT_EQ(Driver().GetLinkMode(), CZavDriver::LinkMode::Frames);
 }
 
 // Each damaged block costs the sender a second (it resends from the receiver's position at its next
@@ -812,7 +812,7 @@ TEST_F(ZavDriverTest, StoppingAtOnceWaitsForTheWorker)
         driver->Authenticate();
         if (i % 2 == 0) {
             driver->Stop();
-            driver->m_linkMode = 0;
+            driver->ResetLinkMode();
         }
         driver.reset();
         EXPECT_EQ(m_link.m_pUser, nullptr);

@@ -3,6 +3,7 @@
 #include "Quillon/link/win32/BTF6aSerialClient.h"
 #include "Quillon/link/win32/BTFramework6a.h"
 #include "Quillon/link/win32/BluetoothUser.h"
+#include "win/support/BluetoothManagerSeam.h"
 #include "win/support/BtKitHarness.h"
 #include "win/support/WinTestHarness.h"
 
@@ -204,7 +205,7 @@ TEST_F(BluetoothLinkTest, ASinkTheKitStillHoldsReachesNoOwnerAfterUnadvise)
     Listen();
     ASSERT_TRUE(PumpUntil([&] { return m_listener.connected == 1; }));
     CBTF6aMicrosoftClient::Sink* linkSink = m_link->m_pEvents;
-    CBTFramework6a::DiscoverySink* discoverySink = m_bt->m_pDiscoveryEvents;
+    CBTFramework6a::DiscoverySink* discoverySink = BluetoothManagerSeam::DiscoverySink(*m_bt);
     ASSERT_NE(linkSink, nullptr);
     ASSERT_NE(discoverySink, nullptr);
     linkSink->AddRef();

@@ -4,6 +4,7 @@
 #include "Quillon/link/win32/BTFramework6a.h"
 #include "Quillon/link/win32/BluetoothUser.h"
 #include "framework/core/Thread.h"
+#include "win/support/BluetoothManagerSeam.h"
 #include "win/support/BtKitHarness.h"
 #include "win/support/WinTestHarness.h"
 
@@ -139,10 +140,10 @@ protected:
         args[0] = devices;
         VariantInit(&args[1]);
         DISPPARAMS params = {args, nullptr, 2, 0};
-        ASSERT_NE(m_bt->m_pDiscoveryEvents, nullptr);
-        EXPECT_EQ(m_bt->m_pDiscoveryEvents->Invoke(dispidOnDiscoveryComplete, IID_NULL, 0,
-                                                   DISPATCH_METHOD, &params, nullptr, nullptr,
-                                                   nullptr),
+        CBTFramework6a::DiscoverySink* sink = BluetoothManagerSeam::DiscoverySink(*m_bt);
+        ASSERT_NE(sink, nullptr);
+        EXPECT_EQ(sink->Invoke(dispidOnDiscoveryComplete, IID_NULL, 0, DISPATCH_METHOD, &params,
+                               nullptr, nullptr, nullptr),
                   S_OK);
     }
 
@@ -232,7 +233,7 @@ TEST_F(BluetoothManagerTest, LoadsTheStacksOncePerRun)
 {
     Start(kDesk);
     m_bt->LoadApiAsync();
-    m_bt->m_pLoaderThread->Wait();
+    BluetoothManagerSeam::WaitForLoader(*m_bt);
     EXPECT_EQ(BtKit::Lines("Load"), "Load\nLoad done\n");
     EXPECT_TRUE(m_bt->IsApiLoaded());
 }
@@ -241,7 +242,7 @@ TEST_F(BluetoothManagerTest, AFailedLoadIsNeverReported)
 {
     Start("radio=1,Desk radio;load-fails", false);
     m_bt->LoadApiAsync();
-    m_bt->m_pLoaderThread->Wait();
+    BluetoothManagerSeam::WaitForLoader(*m_bt);
     EXPECT_EQ(BtKit::Count("Load failed"), 1);
     EXPECT_FALSE(m_bt->IsApiLoaded());
 }
@@ -269,8 +270,8 @@ TEST_F(BluetoothManagerTest, WithoutADiscoveryObjectNothingIsListedNorSearched)
 {
     Start("radio=1,Desk radio;missing=BFBluetoothDiscoveryX");
     EXPECT_EQ(BtKit::Count("Create BFBluetoothDiscoveryX refused"), 1);
-    EXPECT_EQ(m_bt->m_pDiscovery, nullptr);
-    EXPECT_EQ(m_bt->m_pDiscoveryEvents, nullptr);
+    EXPECT_EQ(BluetoothManagerSeam::Discovery(*m_bt), nullptr);
+    EXPECT_EQ(BluetoothManagerSeam::DiscoverySink(*m_bt), nullptr);
     EXPECT_TRUE(Radios().empty());
     EXPECT_FALSE(m_bt->SelectRadio(0));
     EXPECT_FALSE(m_bt->StartDiscovery());
@@ -294,17 +295,17 @@ TEST_F(BluetoothManagerTest, SelectRadioRefusesABadIndexAndKeepsTheSelectionDuri
 {
     Start("radio=1,One;radio=3,Two;search-time=200");
     EXPECT_FALSE(m_bt->SelectRadio(2)); // the count
-    EXPECT_EQ(m_bt->m_pRadio, nullptr);
+    EXPECT_EQ(BluetoothManagerSeam::Radio(*m_bt), nullptr);
     EXPECT_FALSE(m_bt->SelectRadio(-1));
-    EXPECT_EQ(m_bt->m_pRadio, nullptr);
+    EXPECT_EQ(BluetoothManagerSeam::Radio(*m_bt), nullptr);
 
     ASSERT_TRUE(m_bt->SelectRadio(0));
-    IBFBluetoothRadioX* selected = m_bt->m_pRadio;
+    IBFBluetoothRadioX* selected = BluetoothManagerSeam::Radio(*m_bt);
     ASSERT_TRUE(m_bt->StartDiscovery());
     EXPECT_FALSE(m_bt->SelectRadio(1));
-    EXPECT_EQ(m_bt->m_pRadio.Get(), selected);
+    EXPECT_EQ(BluetoothManagerSeam::Radio(*m_bt), selected);
     EXPECT_FALSE(m_bt->SelectRadio(BTRadioEntry{L"", 1}));
-    EXPECT_EQ(m_bt->m_pRadio.Get(), selected);
+    EXPECT_EQ(BluetoothManagerSeam::Radio(*m_bt), selected);
 }
 
 TEST_F(BluetoothManagerTest, GetRadiosAndGetSerialPorts)
@@ -316,9 +317,9 @@ TEST_F(BluetoothManagerTest, GetRadiosAndGetSerialPorts)
     for (const CString& port : ports) {
         EXPECT_EQ(port.Left(3), CString(L"COM"));
     }
-    EXPECT_NE(m_bt->m_pRadio, nullptr) << "listing ports keeps the radio";
+    EXPECT_NE(BluetoothManagerSeam::Radio(*m_bt), nullptr) << "listing ports keeps the radio";
     Radios();
-    EXPECT_EQ(m_bt->m_pRadio, nullptr) << "listing radios drops the radio";
+    EXPECT_EQ(BluetoothManagerSeam::Radio(*m_bt), nullptr) << "listing radios drops the radio";
 }
 
 TEST_F(BluetoothManagerTest, StartDiscoveryNeedsARadioAndAsksTheKitOncePerSearch)
@@ -332,7 +333,7 @@ TEST_F(BluetoothManagerTest, StartDiscoveryNeedsARadioAndAsksTheKitOncePerSearch
     EXPECT_TRUE(m_bt->StartDiscovery());
     EXPECT_EQ(BtKit::Lines("Discovery"), "Discovery Desk radio async\n");
     ASSERT_TRUE(PumpUntil([&] { return m_user.finished == 1; }));
-    EXPECT_FALSE(m_bt->m_bDiscovering);
+    EXPECT_FALSE(BluetoothManagerSeam::Discovering(*m_bt));
 }
 
 TEST_F(BluetoothManagerTest, ASearchReportsItsDevicesWhenItEnds)
@@ -361,12 +362,12 @@ TEST_F(BluetoothManagerTest, ACompletionWithoutACollectionKeepsThePreviousDevice
     Start(kDesk);
     Search();
     m_user.events.clear();
-    m_bt->m_bDiscovering = true;
+    BluetoothManagerSeam::SetDiscovering(*m_bt);
     VARIANT empty;
     VariantInit(&empty);
     Complete(empty);
     EXPECT_EQ(m_user.events, "finished ");
-    EXPECT_FALSE(m_bt->m_bDiscovering);
+    EXPECT_FALSE(BluetoothManagerSeam::Discovering(*m_bt));
     EXPECT_EQ(Devices().size(), 2u);
 }
 
@@ -399,7 +400,7 @@ TEST_F(BluetoothManagerTest, ACollectionFailingPartWayKeepsTheDevicesReadAndEnds
           "device=C,00:00:00:00:00:03,0,none;devices-fail-from=2;search-time=10");
     Search();
     EXPECT_EQ(m_user.events, "started found finished ");
-    EXPECT_FALSE(m_bt->m_bDiscovering);
+    EXPECT_FALSE(BluetoothManagerSeam::Discovering(*m_bt));
     const std::vector<BTDeviceEntry> devices = Devices();
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(Narrow(devices[1].name), "B");
@@ -529,8 +530,8 @@ TEST_F(BluetoothManagerTest, UninitGivesEveryKitObjectBack)
     Start(kDesk);
     Search();
     m_bt->Uninit();
-    EXPECT_EQ(m_bt->m_pDiscoveryEvents, nullptr);
-    EXPECT_TRUE(m_bt->m_devices.empty());
+    EXPECT_EQ(BluetoothManagerSeam::DiscoverySink(*m_bt), nullptr);
+    EXPECT_EQ(BluetoothManagerSeam::HeldDevices(*m_bt), 0u);
     EXPECT_FALSE(m_bt->IsApiLoaded());
     for (const char* kitClass : {"~BFAPIX", "~BFBluetoothDiscoveryX", "~BFSerialPortMonitorX",
                                  "~BlueSoleil", "~WidComm", "~Microsoft", "~Serial"}) {

@@ -91,11 +91,9 @@ protected:
     {
         // The driver goes first: it listens to the link, and its worker may still report to the
         // page that listens to it.
-        delete theApp.m_pZavDriver;
-        theApp.m_pZavDriver = nullptr;
+        theApp.DeleteZavDriver();
         m_frame.reset();
-        delete theApp.m_pLink;
-        theApp.m_pLink = nullptr;
+        theApp.ReplaceLink(nullptr);
         theApp.m_pBluetooth = nullptr;
         m_bluetooth.reset();
         // Events still queued hold kit objects, and with them the kit's world and its pairings.
@@ -342,7 +340,7 @@ TEST_F(BluetoothPagesTest, APortThatDoesNotOpenIsReportedAndLeavesNoLink)
     page.m_ports.AddString(L"COM199");
     page.m_ports.SetCurSel(page.m_ports.GetCount() - 1);
     ClickOnPage(IDC_BT_PORT_CHECK);
-    theApp.m_pLink = new CTestLink();
+    theApp.ReplaceLink(new CTestLink());
     Next();
     EXPECT_TRUE(IsCurrent("SubBluetoothSelectInterfaceDlg"));
     EXPECT_EQ(MessageTexts(), (std::vector<std::wstring>{L"Could not open port!"}));
@@ -411,7 +409,7 @@ TEST_F(BluetoothPagesTest, NextWithoutASelectedDeviceAsksForOneAndKeepsTheLink)
     SelectDevice(-1);
     // Next is off without a selection; its handler still guards against one.
     ISerialInterface* link = new CTestLink();
-    theApp.m_pLink = link;
+    theApp.ReplaceLink(link);
     Current()->OnWizardNext();
     PumpMessages();
     EXPECT_EQ(MessageTexts(),
@@ -454,7 +452,7 @@ TEST_F(BluetoothPagesTest, NextPairsWhenNeededAndConnectsOrReports)
             }
             return c.pinAnswer;
         };
-        theApp.m_pLink = new CTestLink();
+        theApp.ReplaceLink(new CTestLink());
         Next();
         const std::vector<UINT> expectedModal =
             c.pinAnswer != 0 ? std::vector<UINT>{IDD_ENTER_PIN} : std::vector<UINT>{};
@@ -545,7 +543,7 @@ TEST_F(BluetoothPagesTest, ThePortRoadEndsOnTheConnectedPage)
     ClickOnPage(IDC_BT_PORT_CHECK);
     page.m_ports.SetCurSel(row);
     // A current link from before is replaced.
-    theApp.m_pLink = new CTestLink();
+    theApp.ReplaceLink(new CTestLink());
     Next();
     EXPECT_TRUE(MessageTexts().empty());
     EXPECT_EQ(BtKit::Count("Serial.Open 1"), 1) << BtKit::Journal();

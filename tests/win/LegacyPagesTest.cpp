@@ -259,8 +259,7 @@ TEST_F(LegacyPagesTest, TheSettingsPageFollowsTheDeviceAndNextWritesTheChoicesAn
             EXPECT_EQ(device["read-ipod"], 1); // identification only
         }
         Close();
-        delete theApp.m_pLink;
-        theApp.m_pLink = nullptr;
+        theApp.ReplaceLink(nullptr);
         theApp.m_ftdiManager.Close();
     }
 }

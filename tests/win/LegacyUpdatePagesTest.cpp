@@ -212,7 +212,7 @@ protected:
     CSubLegacyFlashingDlg& ShowQuiet()
     {
         if (theApp.m_pLink == nullptr) {
-            theApp.m_pLink = new CMemoryLink();
+            theApp.ReplaceLink(new CMemoryLink());
             OpenFrame();
         }
         // A console of its own for every run: one stopped in its "echo off" pause is still
@@ -447,8 +447,7 @@ TEST_F(LegacyUpdatePagesTest, TheConsoleFailingAtEachPointOrAPulledCableEndsOnTh
         Next();
         EXPECT_TRUE(IsCurrent("SubIpodCableConnectingDlg"));
         Close();
-        delete theApp.m_pLink;
-        theApp.m_pLink = nullptr;
+        theApp.ReplaceLink(nullptr);
         theApp.m_ftdiManager.Close();
     }
 }

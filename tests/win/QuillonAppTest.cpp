@@ -14,6 +14,7 @@
 #include "Quillon/wizard/QuillonApp.h"
 #include "Quillon/wizard/QuillonDlg.h"
 #include "core/support/WaitFor.h"
+#include "win/support/BluetoothManagerSeam.h"
 #include "win/support/D2xxStubControl.h"
 #include "win/support/TestPrompts.h"
 #include "win/support/WinTestHarness.h"
@@ -49,9 +50,8 @@ bool Authenticates(CZavDriver* driver)
 void DeleteZavDriver()
 {
     if (theApp.m_pZavDriver != nullptr) {
-        theApp.m_pZavDriver->m_linkMode = 0;
-        delete theApp.m_pZavDriver;
-        theApp.m_pZavDriver = nullptr;
+        theApp.m_pZavDriver->ResetLinkMode();
+        theApp.DeleteZavDriver();
     }
 }
 
@@ -64,8 +64,7 @@ protected:
     void TearDown() override
     {
         DeleteZavDriver();
-        delete theApp.m_pLink;
-        theApp.m_pLink = nullptr;
+        theApp.ReplaceLink(nullptr);
         theApp.m_ftdiManager.Close();
         m_cables.Configure("");
         delete theApp.m_pBluetooth;
@@ -77,7 +76,7 @@ protected:
     void OpenCableLink(int index)
     {
         ASSERT_TRUE(theApp.m_ftdiManager.Open(index));
-        theApp.m_pLink = new CFtdiSerialInterface(&theApp.m_ftdiManager);
+        theApp.ReplaceLink(new CFtdiSerialInterface(&theApp.m_ftdiManager));
         ASSERT_EQ(theApp.m_pLink->SetBaudRate(115200), 115200);
     }
 
@@ -96,9 +95,11 @@ TEST_F(QuillonAppTest, InitInstanceRunsTheFrameModallyAsMainWindowThenEndsThePro
     prompts.onModal = [&](CDialog& dialog) {
         frameDuringRun = dynamic_cast<CQuillonDlg*>(AfxGetMainWnd());
         bluetooth = dynamic_cast<CBTFramework6a*>(theApp.m_pBluetooth);
-        initialisedBeforeFrame = bluetooth != nullptr && bluetooth->m_bInitialised;
+        initialisedBeforeFrame =
+            bluetooth != nullptr && BluetoothManagerSeam::Initialised(*bluetooth);
         return RunModalScripted(dialog, [&](CDialog& frame) {
-            initialisedByFrame = bluetooth != nullptr && bluetooth->m_bInitialised;
+            initialisedByFrame =
+                bluetooth != nullptr && BluetoothManagerSeam::Initialised(*bluetooth);
             caption = WindowText(frame.m_hWnd);
             version = WindowText(::GetDlgItem(frame.m_hWnd, IDC_VERSION_TEXT));
             frame.PostMessage(WM_CLOSE);
@@ -144,8 +145,7 @@ TEST_F(QuillonAppTest, GetZavDriverKeepsOneDriverUntilAPageDeletesItThenBindsThe
 
     // The cable-selection page's road: driver, link and cable go, another cable becomes current.
     DeleteZavDriver();
-    delete theApp.m_pLink;
-    theApp.m_pLink = nullptr;
+    theApp.ReplaceLink(nullptr);
     theApp.m_ftdiManager.Close();
     OpenCableLink(1);
 
@@ -236,7 +236,7 @@ public:
         std::fprintf(stderr, "no cable\n");
         std::exit(1);
     }
-    theApp.m_pLink = new CReportingCableLink(&theApp.m_ftdiManager);
+    theApp.ReplaceLink(new CReportingCableLink(&theApp.m_ftdiManager));
     theApp.m_pLink->SetBaudRate(115200);
     theApp.m_pZavDriver = new CReportingZavDriver(theApp.m_pLink);
     if (!Authenticates(theApp.m_pZavDriver)) {

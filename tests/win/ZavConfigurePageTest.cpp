@@ -53,11 +53,10 @@ protected:
     void TearDown() override
     {
         // The driver goes first: its worker may still report to the page that listens to it.
-        delete theApp.m_pZavDriver;
-        theApp.m_pZavDriver = nullptr;
+        theApp.DeleteZavDriver();
         m_frame.reset();
         m_device.reset();
-        theApp.m_pLink = nullptr;
+        theApp.m_pLink = nullptr; // the fixture's link: detached, then deleted here
         m_link.reset();
     }
 

@@ -14,15 +14,13 @@ void CCableWizardTest::SetUp()
 
 void CCableWizardTest::CloseWizard()
 {
-    delete theApp.m_pZavDriver;
-    theApp.m_pZavDriver = nullptr;
+    theApp.DeleteZavDriver();
     Close();
 }
 
 void CCableWizardTest::CloseLink()
 {
-    delete theApp.m_pLink;
-    theApp.m_pLink = nullptr;
+    theApp.ReplaceLink(nullptr);
     theApp.m_ftdiManager.Close();
     theApp.m_pBluetooth = nullptr;
     m_stub.Configure("");

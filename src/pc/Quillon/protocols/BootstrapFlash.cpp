@@ -55,11 +55,7 @@ const std::string& BootstrapAccessWord()
     return word;
 }
 
-CBootstrapFlash::CBootstrapFlash(IBootstrapFlashUser* user) : m_pUser(user)
-{
-    // The owner's thread holds the gate while no worker runs.
-    m_threadGate.Lock();
-}
+CBootstrapFlash::CBootstrapFlash(IBootstrapFlashUser* user) : m_pUser(user) {}
 
 CBootstrapFlash::~CBootstrapFlash()
 {
@@ -68,7 +64,7 @@ CBootstrapFlash::~CBootstrapFlash()
 
 void CBootstrapFlash::Start(ISerialInterface* link, const CString& imagePath)
 {
-    if (m_pThread != nullptr) {
+    if (m_gate.HasWorker()) {
         return;
     }
     m_pLink = link;
@@ -76,55 +72,33 @@ void CBootstrapFlash::Start(ISerialInterface* link, const CString& imagePath)
     if (link != nullptr) {
         link->m_pUser = this;
     }
-    m_threadGate.Unlock();
-    m_running = true;
-    m_started.ResetEvent();
-    m_hWakeEvent.ResetEvent(); // the Stop of an earlier run may have left it set
-    // Kept after its end, so that Stop can wait for the thread itself and not just the gate.
-    m_pThread = AfxBeginThread(&CBootstrapFlash::FlashThread, this, THREAD_PRIORITY_NORMAL, 0,
-                               CREATE_SUSPENDED);
-    if (m_pThread == nullptr) {
-        m_running = false;
-        if (link != nullptr && link->m_pUser == this) {
-            link->m_pUser = nullptr;
-        }
-        m_threadGate.Lock();
-        return;
+    m_gate.ClearWake(); // the Stop of an earlier run may have left it set
+    if (!m_gate.Start(&CBootstrapFlash::FlashThread, this) && link != nullptr &&
+        link->m_pUser == this) {
+        link->m_pUser = nullptr;
     }
-    m_pThread->m_bAutoDelete = false;
-    m_pThread->ResumeThread();
-    // A Stop right after Start must find the worker holding the gate, or it would return while
-    // the worker is still starting.
-    m_started.Lock();
 }
 
 void CBootstrapFlash::Stop()
 {
-    if (m_pThread == nullptr) {
+    if (!m_gate.HasWorker()) {
         return;
     }
     if (m_pLink != nullptr) {
         m_pLink->m_pUser = nullptr;
     }
-    m_running = false;
-    m_hWakeEvent.SetEvent();
-    m_threadGate.Lock(); // the worker has ended its run once it lets go
-    m_pThread->Wait();
-    delete m_pThread;
-    m_pThread = nullptr;
+    m_gate.Stop(); // ends the pauses, then waits for the run and its thread
 }
 
 UINT CBootstrapFlash::FlashThread(void* flasher)
 {
     auto* self = static_cast<CBootstrapFlash*>(flasher);
-    self->m_threadGate.Lock();
-    self->m_started.SetEvent();
+    CWorkerGate::Hold hold(self->m_gate);
     if (self->m_pLink == nullptr) {
         self->m_pUser->OnFailed(kFlashFailedNoConsole); // no console to reach, nothing to reset
-    } else if (self->Run() && self->m_running) {
+    } else if (self->Run() && self->m_gate.IsRunning()) {
         self->Write(kResetLine);
     }
-    self->m_threadGate.Unlock();
     return 0;
 }
 
@@ -132,19 +106,19 @@ bool CBootstrapFlash::Run()
 {
     m_pUser->OnStage(kFlashStageBegun);
     bool ok = WakeAndLogin();
-    if (ok && m_running) {
+    if (ok && m_gate.IsRunning()) {
         m_pUser->OnStage(kFlashStageLoggedIn);
         ok = EchoOff();
     }
-    if (!ok && m_running) {
+    if (!ok && m_gate.IsRunning()) {
         ok = BreakIn(); // echo stays on from here
     }
-    if (!ok && m_running) {
+    if (!ok && m_gate.IsRunning()) {
         ok = WakeAndLogin();
     }
     // A Stop cuts every pause short, so a step that failed may only have been stopped: the
     // running flag is asked before any failure is reported.
-    if (!m_running) {
+    if (!m_gate.IsRunning()) {
         return false;
     }
     if (!ok) {
@@ -153,7 +127,7 @@ bool CBootstrapFlash::Run()
     }
     m_pUser->OnStage(kFlashStageBaudChange);
     ok = SetConsoleBaud();
-    if (!m_running) {
+    if (!m_gate.IsRunning()) {
         return false;
     }
     if (!ok) {
@@ -162,7 +136,7 @@ bool CBootstrapFlash::Run()
     }
     m_pUser->OnStage(kFlashStageFlashMode);
     ok = StartFlash();
-    if (!m_running) {
+    if (!m_gate.IsRunning()) {
         return false;
     }
     if (!ok) {
@@ -171,7 +145,7 @@ bool CBootstrapFlash::Run()
     }
     m_pUser->OnStage(kFlashStageUpload);
     ok = UploadImage();
-    if (!m_running) {
+    if (!m_gate.IsRunning()) {
         return false;
     }
     if (!ok) {
@@ -180,7 +154,7 @@ bool CBootstrapFlash::Run()
     }
     m_pUser->OnStage(kFlashStageAwaiting);
     const bool programmed = AwaitProgramming();
-    if (!m_running) {
+    if (!m_gate.IsRunning()) {
         return false;
     }
     if (!programmed) {
@@ -193,11 +167,11 @@ bool CBootstrapFlash::Pause(DWORD ms)
 {
     // The event is auto-reset and set once per Stop: the flag, cleared before it, tells every
     // later pause that the run is stopping.
-    if (!m_running) {
+    if (!m_gate.IsRunning()) {
         return false;
     }
-    m_hWakeEvent.Lock(ms);
-    return m_running;
+    m_gate.WaitForWake(ms);
+    return m_gate.IsRunning();
 }
 
 bool CBootstrapFlash::WakeAndLogin()
@@ -286,7 +260,7 @@ bool CBootstrapFlash::UploadImage()
     bool readable = std::fseek(file, 0, SEEK_SET) == 0;
     int sent = 0;
     int chunks = 0;
-    while (readable && m_running) {
+    while (readable && m_gate.IsRunning()) {
         const size_t got = std::fread(m_buffer, 1, kBufferSize, file);
         if (got == 0) {
             // The end of the file, or a file that cannot be read: the image did not go out whole.
@@ -295,7 +269,7 @@ bool CBootstrapFlash::UploadImage()
         }
         m_pLink->Write(m_buffer, static_cast<int>(got));
         sent += static_cast<int>(got);
-        if (m_running) {
+        if (m_gate.IsRunning()) {
             m_pUser->OnUploadProgress(total, sent);
             if (++chunks % 10 == 0) {
                 Pause(m_pauses.uploadMs); // a Stop ends the loop at its next test

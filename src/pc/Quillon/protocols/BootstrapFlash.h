@@ -4,12 +4,10 @@
 
 #include "Quillon/link/SerialInterfaceUser.h"
 #include "Quillon/protocols/BootstrapFlashUser.h"
+#include "Quillon/protocols/WorkerGate.h"
 #include "framework/core/CString.h"
-#include "framework/core/Sync.h"
-#include "framework/core/Thread.h"
 #include "framework/core/Types.h"
 
-#include <atomic>
 #include <string>
 
 class ISerialInterface;
@@ -123,13 +121,11 @@ private:
 
     ISerialInterface* m_pLink = nullptr;
     IBootstrapFlashUser* m_pUser;
-    CWinThread* m_pThread = nullptr;
-    CCriticalSection m_threadGate;
-    std::atomic<bool> m_running{false};
-    CEvent m_hWakeEvent;
+    // The worker's running flag, wake event (set only by Stop: it ends the pauses) and thread
+    // gate. The thread is kept after its end, so that Stop waits for the thread itself and not
+    // just the gate.
+    CWorkerGate m_gate{CWorkerGate::Join::GateAndThread};
     CString m_imagePath;
     BYTE m_buffer[kBufferSize + 1] = {};
-    // Set by the worker once it holds the gate, so that Start returns only then.
-    CEvent m_started;
     BootstrapFlashPauses m_pauses;
 };

@@ -4,11 +4,7 @@
 
 #include "Quillon/link/SerialInterface.h"
 
-CIpodLegacyDriver::CIpodLegacyDriver(IIpodLegacyDriverUser* user) : m_pUser(user)
-{
-    // The owner's thread holds the gate while no worker runs.
-    m_threadGate.Lock();
-}
+CIpodLegacyDriver::CIpodLegacyDriver(IIpodLegacyDriverUser* user) : m_pUser(user) {}
 
 CIpodLegacyDriver::~CIpodLegacyDriver()
 {
@@ -20,43 +16,29 @@ CIpodLegacyDriver::~CIpodLegacyDriver()
 void CIpodLegacyDriver::Start(ISerialInterface* link)
 {
     m_pLink = link;
-    if (m_pThread != nullptr) {
+    if (m_gate.HasWorker()) {
         return;
     }
     if (link != nullptr) {
         link->m_pUser = this;
     }
-    m_threadGate.Unlock();
-    m_running = true;
     m_rx.Reset();
     ClearQueue();
-    m_started.ResetEvent();
-    m_pThread = AfxBeginThread(&CIpodLegacyDriver::DriverThread, this);
-    if (m_pThread == nullptr) {
-        m_running = false;
-        if (link != nullptr && link->m_pUser == this) {
-            link->m_pUser = nullptr;
-        }
-        m_threadGate.Lock();
-        return;
+    if (!m_gate.Start(&CIpodLegacyDriver::DriverThread, this) && link != nullptr &&
+        link->m_pUser == this) {
+        link->m_pUser = nullptr;
     }
-    // A Stop right after Start must find the worker holding the gate, or it would return while
-    // the worker is still starting.
-    m_started.Lock();
 }
 
 void CIpodLegacyDriver::Stop()
 {
-    if (m_pThread == nullptr) {
+    if (!m_gate.HasWorker()) {
         return;
     }
     if (ISerialInterface* link = m_pLink) {
         link->m_pUser = nullptr;
     }
-    m_running = false;
-    m_hWakeEvent.SetEvent();
-    m_threadGate.Lock(); // the worker has ended once it lets go
-    m_pThread = nullptr;
+    m_gate.Stop();
     ClearQueue();
 }
 
@@ -72,7 +54,7 @@ bool CIpodLegacyDriver::Send(CIpodPacket* packet, LegacyRequestKind kind)
         CSingleLock lock(&m_queueLock, true);
         m_queue.push_back(std::move(command));
     }
-    m_hWakeEvent.SetEvent();
+    m_gate.Wake();
     return true;
 }
 
@@ -97,7 +79,7 @@ void CIpodLegacyDriver::SetIpodEnabled(BYTE value)
 
 void CIpodLegacyDriver::OnDataAvailable()
 {
-    m_hWakeEvent.SetEvent();
+    m_gate.Wake();
 }
 
 UINT CIpodLegacyDriver::DriverThread(void* driver)
@@ -108,16 +90,15 @@ UINT CIpodLegacyDriver::DriverThread(void* driver)
 
 void CIpodLegacyDriver::Run()
 {
-    CSingleLock gate(&m_threadGate, true);
-    m_started.SetEvent();
-    bool woken = m_hWakeEvent.Lock(kReplyTimeoutMs);
-    while (m_running) {
+    CWorkerGate::Hold hold(m_gate);
+    bool woken = m_gate.WaitForWake(kReplyTimeoutMs);
+    while (m_gate.IsRunning()) {
         if (woken) {
             ProcessInput();
         } else {
             OnTimeout();
         }
-        woken = m_hWakeEvent.Lock(kReplyTimeoutMs);
+        woken = m_gate.WaitForWake(kReplyTimeoutMs);
     }
     // The gate is released last: once Stop holds it, nothing here touches the driver again.
 }

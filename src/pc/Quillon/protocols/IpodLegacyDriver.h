@@ -5,8 +5,8 @@
 #include "Quillon/link/SerialInterfaceUser.h"
 #include "Quillon/protocols/IpodLegacyDriverUser.h"
 #include "Quillon/protocols/IpodPacket.h"
+#include "Quillon/protocols/WorkerGate.h"
 #include "framework/core/Sync.h"
-#include "framework/core/Thread.h"
 #include "framework/core/Types.h"
 
 #include <atomic>
@@ -92,14 +92,10 @@ private:
 
     IIpodLegacyDriverUser* m_pUser;
     std::atomic<ISerialInterface*> m_pLink{nullptr};
-    CWinThread* m_pThread = nullptr;
-    CCriticalSection m_threadGate;
-    std::atomic<bool> m_running{false};
-    CEvent m_hWakeEvent;
+    // The worker's running flag, wake event and thread gate.
+    CWorkerGate m_gate;
     CIpodPacket m_rx;
     std::deque<std::unique_ptr<LegacyCommand>> m_queue;
     std::unique_ptr<LegacyCommand> m_pPending;
     CCriticalSection m_queueLock;
-    // Set by the worker once it holds the gate, so that Start returns only then.
-    CEvent m_started;
 };

@@ -13,23 +13,16 @@ constexpr DWORD kWaitMs = 100;
 constexpr int kChunk = 1024;
 constexpr int kRxCapacity = 100;
 
-constexpr int kModeStart = 0;
-constexpr int kModeFrames = 1;
-constexpr int kModeSend = 2;
-constexpr int kModeReceive = 3;
-
-bool IsFrameMode(int mode)
+bool IsFrameMode(CZavDriver::LinkMode mode)
 {
-    return mode == kModeStart || mode == kModeFrames;
+    return mode == CZavDriver::LinkMode::Start || mode == CZavDriver::LinkMode::Frames;
 }
 
 } // namespace
 
 CZavDriver::CZavDriver(ISerialInterface* link)
-    : m_pUser(&m_defaultUser), m_pLink(link), m_hWakeEvent(false, false), m_rx(kRxCapacity),
-      m_gateTaken(false, false)
+    : m_pUser(&m_defaultUser), m_pLink(link), m_rx(kRxCapacity)
 {
-    m_threadGate.Lock();
     m_zmodem.m_pUser = this;
     // The ZMODEM sender times its retries by the rate Zav devices talk at.
     m_zmodem.SetLineRate(kZavBaudRate);
@@ -39,57 +32,47 @@ CZavDriver::CZavDriver(ISerialInterface* link)
 CZavDriver::~CZavDriver()
 {
     Stop();
-    m_linkMode = kModeStart;
+    m_linkMode = LinkMode::Start;
     ClearQueue();
 }
 
 bool CZavDriver::Start()
 {
-    if (m_pThread != nullptr || m_pLink == nullptr) {
+    if (m_gate.HasWorker() || m_pLink == nullptr) {
         return false;
     }
-    m_linkMode = kModeStart;
+    m_linkMode = LinkMode::Start;
     m_pLink->m_pUser = this;
-    m_threadGate.Unlock();
-    m_running = true;
     m_rx.m_parseState = 0;
     m_rx.m_cursor = 0;
     ClearQueue();
-    m_pThread = AfxBeginThread(&CZavDriver::ThreadProc, this);
-    if (m_pThread == nullptr) {
-        m_running = false;
+    if (!m_gate.Start(&CZavDriver::ThreadProc, this)) {
         m_pLink->m_pUser = nullptr;
-        m_threadGate.Lock();
         return false;
     }
-    // A Stop that came before the worker held the gate would not wait for it.
-    m_gateTaken.Lock();
     return true;
 }
 
 void CZavDriver::Stop()
 {
-    if (m_pThread == nullptr) {
+    if (!m_gate.HasWorker()) {
         return;
     }
     m_pLink->m_pUser = nullptr;
-    m_running = false;
-    m_hWakeEvent.SetEvent();
-    m_threadGate.Lock(); // the worker's end
-    m_pThread = nullptr;
+    m_gate.Stop(); // the worker's end
     ClearQueue();
 }
 
 UINT CZavDriver::ThreadProc(void* param)
 {
     auto* self = static_cast<CZavDriver*>(param);
-    self->m_threadGate.Lock();
-    self->m_gateTaken.SetEvent();
+    // Nothing of the driver may be touched once the hold has ended: Stop may delete it at once.
+    CWorkerGate::Hold hold(self->m_gate);
 
     CStopwatch stopwatch;
     stopwatch.Start();
-    bool woken = self->m_hWakeEvent.Lock(kWaitMs);
-    while (self->m_running) {
+    bool woken = self->m_gate.WaitForWake(kWaitMs);
+    while (self->m_gate.IsRunning()) {
         // The retry tick is fed before the work, with the time since the last tick: a step that
         // the work then writes starts its second afresh, instead of being charged with the wait
         // and the work that came before it.
@@ -102,10 +85,8 @@ UINT CZavDriver::ThreadProc(void* param)
         } else {
             self->OnIdle();
         }
-        woken = self->m_hWakeEvent.Lock(kWaitMs);
+        woken = self->m_gate.WaitForWake(kWaitMs);
     }
-    // Nothing of the driver may be touched after this: Stop may delete it at once.
-    self->m_threadGate.Unlock();
     return 0;
 }
 
@@ -116,7 +97,7 @@ void CZavDriver::ServiceLink()
     // the worker again. Only a first read that finds nothing reported (a wake-up for a queued
     // request, or a link that cannot count) waits for the link's read time-out. A device that
     // never pauses must not keep a stopping worker here.
-    for (bool first = true; m_running; first = false) {
+    for (bool first = true; m_gate.IsRunning(); first = false) {
         const int available = m_pLink->BytesAvailable();
         if (available <= 0 && !first) {
             break;
@@ -130,10 +111,10 @@ void CZavDriver::ServiceLink()
         // byte goes where the mode then says: status frames right after a transfer are not lost.
         int i = 0;
         while (i < n) {
-            const int mode = m_linkMode;
+            const LinkMode mode = m_linkMode;
             if (IsFrameMode(mode)) {
                 ParseFrameByte(buffer[i++]);
-            } else if (mode == kModeSend || mode == kModeReceive) {
+            } else if (mode == LinkMode::ZmodemSend || mode == LinkMode::ZmodemReceive) {
                 i += FeedSession(buffer.data() + i, n - i);
             } else {
                 break; // no mode that takes bytes: the rest of the chunk is dropped
@@ -218,7 +199,7 @@ void CZavDriver::Dispatch()
     }
     m_rx.m_cursor = 0;
     if (m_pPending && m_pPending->Matches(m_rx)) {
-        m_linkMode = kModeFrames;
+        m_linkMode = LinkMode::Frames;
         ActOnResult(m_pPending->OnReply(m_rx, this));
     }
 }
@@ -232,19 +213,19 @@ void CZavDriver::ActOnResult(int result)
             return;
         }
         if (result == kZavStartSend) {
-            m_linkMode = kModeSend;
+            m_linkMode = LinkMode::ZmodemSend;
             if (m_zmodem.SendFile(m_sendPath, m_sendName)) {
                 return;
             }
-            m_linkMode = kModeFrames;
+            m_linkMode = LinkMode::Frames;
             GetUser()->OnSendState(kZmodemSendAborted);
             result = m_pPending->OnSendFailed(this);
         } else if (result == kZavStartReceive) {
-            m_linkMode = kModeReceive;
+            m_linkMode = LinkMode::ZmodemReceive;
             if (m_zmodem.ReceiveFile(m_receiveDir, m_receiveName, m_receiveKeepName)) {
                 return;
             }
-            m_linkMode = kModeFrames;
+            m_linkMode = LinkMode::Frames;
             GetUser()->OnReceiveState(kZmodemReceiveAborted);
             result = m_pPending->OnReceiveFailed(this);
         } else {
@@ -284,7 +265,7 @@ bool CZavDriver::Enqueue(CZavMessageHandler* handler)
         CSingleLock lock(&m_queueLock, true);
         m_queue.emplace_back(handler);
     }
-    m_hWakeEvent.SetEvent();
+    m_gate.Wake();
     return true;
 }
 
@@ -335,7 +316,7 @@ bool CZavDriver::ConfigSendFile(const wchar_t* localPath)
 
 void CZavDriver::OnDataAvailable()
 {
-    m_hWakeEvent.SetEvent();
+    m_gate.Wake();
 }
 
 void CZavDriver::OnConnected()
@@ -365,8 +346,8 @@ void CZavDriver::SetReceiveParameters(const CString& directory, const CString& n
 
 int CZavDriver::ZmodemWrite(CZmodem*, const BYTE* data, int length)
 {
-    const int mode = m_linkMode;
-    if (mode != kModeSend && mode != kModeReceive) {
+    const LinkMode mode = m_linkMode;
+    if (mode != LinkMode::ZmodemSend && mode != LinkMode::ZmodemReceive) {
         return 0;
     }
     return m_pLink->Write(data, length);
@@ -380,7 +361,7 @@ void CZavDriver::OnZmodemSendEvent(CZmodem*, int event, int value)
         break;
     case kZmodemSendFinished:
         m_zmodem.Reset();
-        m_linkMode = kModeFrames;
+        m_linkMode = LinkMode::Frames;
         GetUser()->OnSendState(kZmodemSendFinished);
         EndTransfer(&CZavMessageHandler::OnSendFinished);
         break;
@@ -391,7 +372,7 @@ void CZavDriver::OnZmodemSendEvent(CZmodem*, int event, int value)
         // A time-out ends the session like the other failures, so that the driver goes on with
         // frames and later requests instead of hanging in the send mode.
         m_zmodem.Reset();
-        m_linkMode = kModeFrames;
+        m_linkMode = LinkMode::Frames;
         GetUser()->OnSendState(event);
         EndTransfer(&CZavMessageHandler::OnSendFailed);
         break;
@@ -414,7 +395,7 @@ void CZavDriver::OnZmodemReceiveEvent(CZmodem*, int event, int value)
         break;
     case kZmodemReceiveFinished:
         m_zmodem.Reset();
-        m_linkMode = kModeFrames;
+        m_linkMode = LinkMode::Frames;
         GetUser()->OnReceiveState(kZmodemReceiveFinished);
         EndTransfer(&CZavMessageHandler::OnReceiveFinished);
         break;
@@ -422,7 +403,7 @@ void CZavDriver::OnZmodemReceiveEvent(CZmodem*, int event, int value)
     case kZmodemReceiveCancelled:
     case kZmodemReceiveStopped:
         m_zmodem.Reset();
-        m_linkMode = kModeFrames;
+        m_linkMode = LinkMode::Frames;
         GetUser()->OnReceiveState(event);
         EndTransfer(&CZavMessageHandler::OnReceiveFailed);
         break;

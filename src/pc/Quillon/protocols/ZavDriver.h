@@ -4,6 +4,7 @@
 
 #include "Quillon/link/SerialInterface.h"
 #include "Quillon/link/SerialInterfaceUser.h"
+#include "Quillon/protocols/WorkerGate.h"
 #include "Quillon/protocols/ZavDriverUser.h"
 #include "Quillon/protocols/ZavHandlerCallbacks.h"
 #include "Quillon/protocols/ZavMessage.h"
@@ -11,7 +12,6 @@
 #include "Quillon/protocols/Zmodem.h"
 #include "framework/core/CString.h"
 #include "framework/core/Sync.h"
-#include "framework/core/Thread.h"
 
 #include <atomic>
 #include <deque>
@@ -21,12 +21,21 @@
 // user in m_pUser, stops and deletes it; the worker does everything else and raises every
 // notification except OnLinkConnected and OnLinkDisconnected (the link's connection thread).
 //
-// Link modes: 0 and 1 frames (0 after start, 1 after a reply or a transfer's end), 2 ZMODEM send,
-// 3 ZMODEM receive. In frame modes a pending request times out at the first 100 ms wait that ends
-// without the wake event; any received chunk, any queued request and the stop signal set it.
+// In frame modes a pending request times out at the first 100 ms wait that ends without the wake
+// event; any received chunk, any queued request and the stop signal set it.
 class CZavDriver : public ISerialInterfaceUser, public IZmodemUser, public IZavHandlerCallbacks
 {
 public:
+    // What the link carries: frames in Start and Frames alike (Start is the mode after start,
+    // Frames the mode after a reply or a transfer's end), or a ZMODEM transfer.
+    enum class LinkMode
+    {
+        Start = 0,
+        Frames = 1,
+        ZmodemSend = 2,
+        ZmodemReceive = 3,
+    };
+
     // Starts the worker at once; with no link nothing runs, and queued requests are only freed.
     explicit CZavDriver(ISerialInterface* link);
     // Stops the worker (waiting for it), then frees every request without notifying anyone.
@@ -37,6 +46,11 @@ public:
 
     // Ends the worker and waits for it; clears the link's listener and the queue.
     void Stop();
+    // After Stop, before deletion: the link is back to the start mode (what a page leaving the
+    // Zav pages leaves behind).
+    void ResetLinkMode() { m_linkMode = LinkMode::Start; }
+    // Any thread: what the link carries now.
+    LinkMode GetLinkMode() const { return m_linkMode; }
 
     // Requests: each queues its handler and returns true.
     bool Authenticate();
@@ -87,20 +101,8 @@ public:
     // Hands the notifications back to m_defaultUser.
     void Unregister() { m_pUser = &m_defaultUser; }
     ISerialInterface* m_pLink; // not owned
-    // The worker, or null when none runs; only compared, never used: the thread object deletes
-    // itself when the worker returns.
-    CWinThread* m_pThread = nullptr;
-    // Held by the worker for its whole life: taking it waits for the worker's end.
-    CCriticalSection m_threadGate;
-    std::atomic<bool> m_running{false};
-    CEvent m_hWakeEvent; // auto-reset
     CZavMessage m_rx;
     CZmodem m_zmodem;
-    // The page sets 0 before it deletes the driver.
-    std::atomic<int> m_linkMode{0};
-    std::deque<std::unique_ptr<CZavMessageHandler>> m_queue;
-    std::unique_ptr<CZavMessageHandler> m_pPending; // the worker's alone while it runs
-    CCriticalSection m_queueLock;                   // guards m_queue
     ZavDeviceInfo m_deviceInfo;
 
 private:
@@ -126,6 +128,11 @@ private:
     // A transfer ended: back to frames, and the pending handler is told through `ending`.
     void EndTransfer(int (CZavMessageHandler::*ending)(IZavHandlerCallbacks*));
 
-    // Set by the worker once it holds m_threadGate, for Start to wait on.
-    CEvent m_gateTaken;
+    // The worker's running flag, wake event and thread gate.
+    CWorkerGate m_gate;
+    // The page sets the start mode before it deletes the driver.
+    std::atomic<LinkMode> m_linkMode{LinkMode::Start};
+    std::deque<std::unique_ptr<CZavMessageHandler>> m_queue;
+    std::unique_ptr<CZavMessageHandler> m_pPending; // the worker's alone while it runs
+    CCriticalSection m_queueLock;                   // guards m_queue
 };

@@ -17,11 +17,8 @@ CQuillonApp::CQuillonApp() = default;
 
 CQuillonApp::~CQuillonApp()
 {
-    // The driver listens to the link: it leaves the link and waits for its worker first.
-    DeleteZavDriver();
     // A cable link leaves the FTDI manager; the cable itself stays open until the manager goes.
-    delete m_pLink;
-    m_pLink = nullptr;
+    ReplaceLink(nullptr);
     // Releases the kit's objects and COM.
     delete m_pBluetooth;
     m_pBluetooth = nullptr;
@@ -72,6 +69,13 @@ void CQuillonApp::DeleteZavDriver()
 {
     delete m_pZavDriver;
     m_pZavDriver = nullptr;
+}
+
+void CQuillonApp::ReplaceLink(ISerialInterface* link)
+{
+    DeleteZavDriver();
+    delete m_pLink;
+    m_pLink = link;
 }
 
 void CQuillonApp::PlayWaveResource(int id)

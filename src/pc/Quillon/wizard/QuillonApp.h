@@ -30,6 +30,9 @@ public:
     CZavDriver* GetZavDriver();
     // Deletes the Zav driver (it leaves the link and waits for its worker); none is left.
     void DeleteZavDriver();
+    // Makes `link` (owned from now on; null for none) the current link. The Zav driver listens to
+    // the link it was made on, so it is deleted first, then the link it used.
+    void ReplaceLink(ISerialInterface* link);
 
     // Plays WAVE resource `id` of the program asynchronously; the result is ignored.
     void PlayWaveResource(int id);

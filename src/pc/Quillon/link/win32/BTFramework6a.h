@@ -50,6 +50,10 @@ public:
     ISerialInterface* ConnectDevice(int index) override;
     ISerialInterface* ConnectDevice(const BTDeviceEntry& device) override;
 
+private:
+    // The tests reach the manager's state through it (tests/win/support/BluetoothManagerSeam.h).
+    friend struct BluetoothManagerSeam;
+
     // The discovery sink's handler (dispatch ids 201 and 202); S_OK.
     HRESULT OnDiscoveryEvent(DiscoverySink* sink, DISPID dispId, REFIID riid, LCID lcid, WORD flags,
                              DISPPARAMS* params, VARIANT* result, EXCEPINFO* exceptionInfo,
@@ -58,6 +62,10 @@ public:
     static UINT ApiLoadThreadProc(void* param);
     // Releases the stored devices (takes the API lock).
     void ClearDevices();
+    // Sets the Serial Port Profile members on `client` and opens it; true when it opened.
+    bool OpenBluetoothClient(IBFBluetoothClientX* client, IBFBluetoothDeviceX* device);
+    // Sets the serial members on the serial client and opens it; true when it opened.
+    bool OpenSerialClient(const wchar_t* port);
 
     std::atomic<bool> m_bInitialised{false};
     std::atomic<bool> m_bApiLoaded{false};
@@ -75,12 +83,5 @@ public:
     std::vector<TComPtr<IBFBluetoothDeviceX>> m_devices;
     CWinThread* m_pLoaderThread = nullptr;
     CCriticalSection m_apiLock;
-
-private:
-    // Sets the Serial Port Profile members on `client` and opens it; true when it opened.
-    bool OpenBluetoothClient(IBFBluetoothClientX* client, IBFBluetoothDeviceX* device);
-    // Sets the serial members on the serial client and opens it; true when it opened.
-    bool OpenSerialClient(const wchar_t* port);
-
     bool m_bComInitialised = false; // Init's COM initialisation succeeded and is still to undo
 };

@@ -181,8 +181,7 @@ void CSubBluetoothSelectDeviceDlg::OnWizardNext()
         AfxMessageBox(L"Must select a Bluetooth device to connect to.", MB_OK);
         return;
     }
-    delete theApp.m_pLink;
-    theApp.m_pLink = nullptr;
+    theApp.ReplaceLink(nullptr);
     CBluetooth* bluetooth = theApp.m_pBluetooth;
     if (bluetooth == nullptr) {
         return;
@@ -207,7 +206,7 @@ void CSubBluetoothSelectDeviceDlg::OnWizardNext()
         AfxMessageBox(L"Could not connect!", MB_OK);
         return;
     }
-    theApp.m_pLink = link;
+    theApp.ReplaceLink(link);
     m_pController->ShowPageByName("SubZavConnectingDlg");
 }
 

@@ -113,15 +113,14 @@ void CSubBluetoothSelectInterfaceDlg::OnWizardNext()
 {
     CBluetooth* bluetooth = theApp.m_pBluetooth;
     if (m_usePort.GetCheck() == BST_CHECKED) {
-        delete theApp.m_pLink;
-        theApp.m_pLink = nullptr;
+        theApp.ReplaceLink(nullptr);
         const CString port = m_ports.GetWindowText();
         ISerialInterface* link = bluetooth != nullptr ? bluetooth->OpenSerialPort(port) : nullptr;
         if (link == nullptr) {
             AfxMessageBox(L"Could not open port!", MB_OK);
             return;
         }
-        theApp.m_pLink = link;
+        theApp.ReplaceLink(link);
         m_pController->ShowPageByName("SubZavConnectingDlg");
         return;
     }

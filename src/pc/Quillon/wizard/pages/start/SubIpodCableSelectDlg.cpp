@@ -58,10 +58,7 @@ int SubIpodCableSelectDlg::FillCableList()
 
 void SubIpodCableSelectDlg::OnSetActive()
 {
-    // The driver listens to the link, so it goes first.
-    theApp.DeleteZavDriver();
-    delete theApp.m_pLink;
-    theApp.m_pLink = nullptr;
+    theApp.ReplaceLink(nullptr);
     if (theApp.m_ftdiManager.m_openIndex >= 0) {
         theApp.m_ftdiManager.Close();
     }
@@ -84,9 +81,7 @@ void SubIpodCableSelectDlg::OnWizardNext()
         AfxMessageBox(L"Could not open this device!", MB_OK);
         return;
     }
-    ISerialInterface* link = new CFtdiSerialInterface(&theApp.m_ftdiManager);
-    delete theApp.m_pLink;
-    theApp.m_pLink = link;
+    theApp.ReplaceLink(new CFtdiSerialInterface(&theApp.m_ftdiManager));
     m_pController->ShowPageByName("SubIpodCableConnectingDlg");
 }
 

@@ -84,7 +84,7 @@ void CSubZavConnectingDlg::OnWizardBack()
 {
     if (m_pDriver != nullptr) {
         m_pDriver.load()->Stop();
-        m_pDriver.load()->m_linkMode = 0;
+        m_pDriver.load()->ResetLinkMode();
     }
     theApp.DeleteZavDriver();
     m_pDriver = nullptr;
