@@ -133,12 +133,9 @@ void GoodAnswer(ZmdSession* s)
 // on a link that takes bytes faster than its nominal rate too.
 void Acknowledged(ZmdSession* s, uint32_t unacknowledged = 0)
 {
-    if (s->lineRate == 0) {
-        return;
-    }
     // Framing adds a header and a CRC to each block; escaping a little more.
     const uint64_t bytes = uint64_t{unacknowledged} + unacknowledged / 32;
-    s->lineBusyUs = std::min(s->lineBusyUs, (bytes * 10'000'000u + s->lineRate - 1) / s->lineRate);
+    s->lineBusyUs = std::min(s->lineBusyUs, ZmdWireUs(s, bytes));
 }
 
 void MoveOn(ZmdSession* s)

@@ -102,7 +102,7 @@ bool CrcMatches(const ZmdParser& p, uint32_t crc, const uint8_t received[4])
     return (crc & 0xFFFF) == ((static_cast<uint32_t>(received[0]) << 8) | received[1]);
 }
 
-inline bool IsFlowControl(uint8_t b)
+constexpr bool IsFlowControl(uint8_t b)
 {
     return b == 0x11 || b == 0x13 || b == 0x91 || b == 0x93;
 }
@@ -111,8 +111,8 @@ inline bool IsFlowControl(uint8_t b)
 constexpr std::array<bool, 256> MakeSpecials()
 {
     std::array<bool, 256> specials{};
-    for (const uint8_t b : {ZDLE, uint8_t{0x11}, uint8_t{0x13}, uint8_t{0x91}, uint8_t{0x93}}) {
-        specials[b] = true;
+    for (unsigned b = 0; b < 256; ++b) {
+        specials[b] = b == ZDLE || IsFlowControl(static_cast<uint8_t>(b));
     }
     return specials;
 }
@@ -172,6 +172,13 @@ void ResetParser(ZmdParser& p)
     p.hexMode = 0;
 }
 
+void SendRposAtOffset(ZmdSession* s)
+{
+    uint8_t p[4];
+    ZmdPutU32(p, s->offset);
+    ZmdSendHexHeader(s, ZRPOS, p);
+}
+
 // Something damaged arrived: a header, or the subpacket after one. The first damage after an
 // intact header is answered: a header with ZRPOS at the offset while a file is coming in (the data
 // is wanted again from there), else with ZNAK; a subpacket with ZRPOS while receiving ZDATA. Then
@@ -185,9 +192,7 @@ void Damaged(ZmdSession* s, bool complete)
         if (p.state >= ZMD_P_DATA_START) {
             ZmdSendRpos(s);
         } else if (s->direction == ZMD_RECEIVING && s->state == ZMD_RX_DATA) {
-            uint8_t position[4];
-            ZmdPutU32(position, s->offset);
-            ZmdSendHexHeader(s, ZRPOS, position);
+            SendRposAtOffset(s);
         } else if (p.state >= ZMD_P_PAD) {
             ZmdSendNak(s);
         }
@@ -520,22 +525,24 @@ bool ZmdSendRpos(ZmdSession* s)
     if (s->parser.frameType != ZDATA || s->direction != ZMD_RECEIVING) {
         return false;
     }
-    uint8_t p[4];
-    ZmdPutU32(p, s->offset);
-    ZmdSendHexHeader(s, ZRPOS, p);
+    SendRposAtOffset(s);
     return true;
 }
 
 void ZmdWrite(ZmdSession* s, const uint8_t* data, int length)
 {
-    if (s->lineRate > 0 && length > 0) {
-        // Ten bits a byte (8N1), rounded up.
-        s->lineBusyUs +=
-            (uint64_t{static_cast<uint32_t>(length)} * 10'000'000u + s->lineRate - 1) / s->lineRate;
+    if (length > 0) {
+        s->lineBusyUs += ZmdWireUs(s, static_cast<uint32_t>(length));
     }
     if (s->write != nullptr) {
         s->write(s->context, data, length);
     }
+}
+
+uint64_t ZmdWireUs(const ZmdSession* s, uint64_t bytes)
+{
+    // Ten bits a byte (8N1), rounded up.
+    return s->lineRate == 0 ? 0 : (bytes * 10'000'000u + s->lineRate - 1) / s->lineRate;
 }
 
 bool ZmdCheckHeaderCrc(const ZmdSession* s)

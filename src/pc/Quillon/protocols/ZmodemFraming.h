@@ -19,6 +19,8 @@ void ZmdSendNak(ZmdSession* s);
 bool ZmdSendRpos(ZmdSession* s);
 // Every write of the session goes here: to the write callback, and counted against the line.
 void ZmdWrite(ZmdSession* s, const uint8_t* data, int length);
+// The microseconds `bytes` take on the session's line at its rate (0 when the rate is unknown).
+uint64_t ZmdWireUs(const ZmdSession* s, uint64_t bytes);
 
 // Feeds received link bytes to the parser, which calls ZmdOnHeader, ZmdOnData and ZmdOnCancel.
 // Returns how many bytes the session took: all of them, or those up to and including the byte at
