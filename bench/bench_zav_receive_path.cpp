@@ -17,6 +17,7 @@
 #include "Quillon/protocols/Zmodem.h"
 #include "Quillon/protocols/ZmodemEngine.h"
 #include "Quillon/protocols/ZmodemFraming.h"
+#include "core/support/TestBytes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,8 +34,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <random>
 #include <string>
@@ -64,12 +63,6 @@ std::wstring WidePath(const std::filesystem::path& path)
 {
     const std::u32string text = path.u32string();
     return std::wstring(text.begin(), text.end());
-}
-
-Bytes ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // One end of the recording: what its session writes goes to the other end's queue.
@@ -124,11 +117,7 @@ const Recording& TheRecording()
         for (auto& b : r.content) {
             b = static_cast<uint8_t>(random());
         }
-        {
-            std::ofstream file(r.folder / "source.bin", std::ios::binary);
-            file.write(reinterpret_cast<const char*>(r.content.data()),
-                       static_cast<std::streamsize>(r.content.size()));
-        }
+        testsupport::WriteFile(r.folder / "source.bin", r.content);
         Bytes toReceiver, toSender;
         RecordingEnd tx, rx;
         for (RecordingEnd* end : {&tx, &rx}) {
@@ -157,7 +146,8 @@ const Recording& TheRecording()
         }
         ZmdReset(&tx.session);
         ZmdReset(&rx.session);
-        r.ok = tx.finished && rx.finished && ReadAll(r.folder / "recorded.bin") == r.content;
+        r.ok = tx.finished && rx.finished &&
+               testsupport::ReadFile(r.folder / "recorded.bin") == r.content;
         std::uniform_int_distribution<int> size(kShortestRun, kLongestRun);
         for (size_t at = 0; at < r.stream.size();) {
             const int n = static_cast<int>(std::min<size_t>(size(random), r.stream.size() - at));
@@ -287,7 +277,7 @@ void BM_EngineReceivesRuns(benchmark::State& state)
         FeedEngineRuns(zmodem, link, r);
         cpu = ThreadCpuSeconds() - start;
         zmodem.Reset();
-        if (!owner.finished || ReadAll(r.folder / "engine.bin") != r.content) {
+        if (!owner.finished || testsupport::ReadFile(r.folder / "engine.bin") != r.content) {
             state.SkipWithError("the engine did not receive the file");
             return;
         }
@@ -363,7 +353,7 @@ void BM_DriverReceivesRuns(benchmark::State& state)
             }
         }
         cpu = user.CpuSeconds();
-        if (ReadAll(r.folder / "driver.bin") != r.content) {
+        if (testsupport::ReadFile(r.folder / "driver.bin") != r.content) {
             state.SkipWithError("the driver received another file");
             return;
         }
@@ -418,7 +408,8 @@ void BM_RzReceivesFromSz(benchmark::State& state)
         rusage rzUsage{}, szUsage{};
         wait4(rz, &rzStatus, 0, &rzUsage);
         wait4(sz, &szStatus, 0, &szUsage);
-        if (rzStatus != 0 || szStatus != 0 || ReadAll(target / "given.bin") != r.content) {
+        if (rzStatus != 0 || szStatus != 0 ||
+            testsupport::ReadFile(target / "given.bin") != r.content) {
             state.SkipWithError("rz did not receive the file (are lrzsz's rz and sz installed?)");
             return;
         }

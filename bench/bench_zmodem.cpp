@@ -13,10 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -163,11 +160,7 @@ void BM_PacedLinkEfficiency(benchmark::State& state)
          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(folder);
     const Bytes content = RandomBytes(kFileSize, 7);
-    {
-        std::ofstream file(folder / "image.bin", std::ios::binary);
-        file.write(reinterpret_cast<const char*>(content.data()),
-                   static_cast<std::streamsize>(content.size()));
-    }
+    testsupport::WriteFile(folder / "image.bin", content);
     const size_t blocks = (kFileSize + 1023) / 1024;
     const double windows = std::ceil(static_cast<double>(blocks) / 10.0);
     const double bound =
@@ -207,9 +200,7 @@ void BM_PacedLinkEfficiency(benchmark::State& state)
             state.SkipWithError("the transfer did not finish");
             break;
         }
-        std::ifstream in(folder / "received.bin", std::ios::binary);
-        if (Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) !=
-            content) {
+        if (testsupport::ReadFile(folder / "received.bin") != content) {
             state.SkipWithError("the received file differs");
             break;
         }

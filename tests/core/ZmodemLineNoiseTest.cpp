@@ -163,17 +163,6 @@ bool IsDataSubpacket(const Bytes& w)
     return w.size() > 64;
 }
 
-// Flips one bit of the byte at `position` of one direction.
-zmtest::PacedLine::Filter FlipAt(size_t position)
-{
-    return [position](size_t index, uint8_t& byte) {
-        if (index == position) {
-            byte ^= static_cast<uint8_t>(1u << (position % 8));
-        }
-        return true;
-    };
-}
-
 class ZmodemLineNoise : public testing::Test
 {
 protected:
@@ -226,7 +215,8 @@ TEST_F(ZmodemLineNoise, OneFlippedBitAnywhereCostsOneResendAndTheFileArrives)
         SCOPED_TRACE(c.what + " (byte " + std::to_string(c.position) + ")");
         zmtest::TempDir dir;
         NoisyTransfer transfer(dir, content);
-        (c.toReceiver ? transfer.toReceiver : transfer.toSender).filter = FlipAt(c.position);
+        (c.toReceiver ? transfer.toReceiver : transfer.toSender).filter =
+            zmtest::FlipAt(c.position);
         EXPECT_TRUE(transfer.Run(cleanSeconds + 15, content, c.senderMayTimeOut));
         // One damaged header draws one ZNAK; what the receiver skips after it draws none.
         EXPECT_LE(transfer.Answers(ZNAK), cleanNaks + 1);
@@ -242,20 +232,14 @@ TEST_F(ZmodemLineNoise, RandomFlipsInBothDirectionsStillDeliverTheFile)
         std::mt19937 random(seed);
         size_t flipped = 0;
         for (zmtest::PacedLine* line : {&transfer.toReceiver, &transfer.toSender}) {
-            line->filter = [&](size_t, uint8_t& byte) {
-                if (random() % 10000 < 2) {
-                    byte ^= static_cast<uint8_t>(1u << (random() % 8));
-                    ++flipped;
-                }
-                return true;
-            };
+            line->filter = zmtest::RandomFlips(random, &flipped);
         }
         EXPECT_TRUE(transfer.Run(cleanSeconds * 3 + 30, content, true));
         EXPECT_GT(flipped, 5u);
     }
 }
 
-TEST_F(ZmodemLineNoise, SlowLinesWithLatencyCompleteUndamaged)
+TEST(ZmodemSlowLine, SlowLinesWithLatencyCompleteUndamaged)
 {
     const Bytes large = zmtest::RandomBytes(1 << 20, 26);
     for (uint32_t baud : {57600u, 38400u}) {

@@ -41,7 +41,8 @@ public:
     int ZmodemWrite(CZmodem*, const BYTE* data, int length) override
     {
         if (connected) {
-            const Bytes bytes = Pass(toPeer, m_toPeerCount, data, static_cast<size_t>(length));
+            const Bytes bytes =
+                zmtest::PacedLine::Pass(toPeer, m_toPeerCount, data, static_cast<size_t>(length));
             m_peer.Write(bytes.data(), bytes.size());
         }
         return length;
@@ -72,7 +73,8 @@ public:
                 return false;
             }
             const Bytes read = m_peer.Read(5);
-            const Bytes bytes = Pass(fromPeer, m_fromPeerCount, read.data(), read.size());
+            const Bytes bytes =
+                zmtest::PacedLine::Pass(fromPeer, m_fromPeerCount, read.data(), read.size());
             fromPeerBytes.insert(fromPeerBytes.end(), read.begin(), read.end());
             if (!bytes.empty()) {
                 session.Input(bytes.data(), static_cast<int>(bytes.size()));
@@ -95,20 +97,6 @@ public:
     Bytes fromPeerBytes;
 
 private:
-    static Bytes Pass(const zmtest::PacedLine::Filter& filter, size_t& count, const BYTE* data,
-                      size_t length)
-    {
-        Bytes out;
-        for (size_t i = 0; i < length; ++i) {
-            uint8_t b = data[i];
-            if (!filter || filter(count, b)) {
-                out.push_back(b);
-            }
-            ++count;
-        }
-        return out;
-    }
-
     static bool Contains(const std::vector<int>& events, int event)
     {
         for (int e : events) {
@@ -212,28 +200,6 @@ TEST(ZmodemLrzsz, EngineReceivesFromSz)
     }
 }
 
-// Flips one bit of the byte at `position` of one direction.
-zmtest::PacedLine::Filter FlipAt(size_t position)
-{
-    return [position](size_t index, uint8_t& byte) {
-        if (index == position) {
-            byte ^= static_cast<uint8_t>(1u << (position % 8));
-        }
-        return true;
-    };
-}
-
-// About two bytes in 10,000 get one bit flipped.
-zmtest::PacedLine::Filter RandomFlips(std::mt19937& random)
-{
-    return [&random](size_t, uint8_t& byte) {
-        if (random() % 10000 < 2) {
-            byte ^= static_cast<uint8_t>(1u << (random() % 8));
-        }
-        return true;
-    };
-}
-
 // Where the first of `patterns` starts in `bytes`, or the end.
 size_t Find(const Bytes& bytes, const std::vector<std::string>& patterns)
 {
@@ -245,7 +211,7 @@ size_t Find(const Bytes& bytes, const std::vector<std::string>& patterns)
     return best;
 }
 
-// One file from sz, with the line damaging bytes; true when it arrived intact.
+// One file from sz through a line that damages bytes: it arrives intact.
 struct DamagedReceive
 {
     std::vector<std::string> options;
@@ -318,7 +284,8 @@ TEST(ZmodemLrzsz, EngineReceivesFromSzThroughALineThatFlipsBits)
             SCOPED_TRACE(variant + ", " + k.what + " (byte " + std::to_string(k.position) + ")");
             ReceiveFromSzThrough({options,
                                   [&](PeerUser& user) {
-                                      (k.fromSz ? user.fromPeer : user.toPeer) = FlipAt(k.position);
+                                      (k.fromSz ? user.fromPeer : user.toPeer) =
+                                          zmtest::FlipAt(k.position);
                                   }},
                                  content);
         }
@@ -327,8 +294,8 @@ TEST(ZmodemLrzsz, EngineReceivesFromSzThroughALineThatFlipsBits)
             std::mt19937 random(seed);
             ReceiveFromSzThrough({options,
                                   [&](PeerUser& user) {
-                                      user.fromPeer = RandomFlips(random);
-                                      user.toPeer = RandomFlips(random);
+                                      user.fromPeer = zmtest::RandomFlips(random);
+                                      user.toPeer = zmtest::RandomFlips(random);
                                   }},
                                  content);
         }
@@ -347,22 +314,21 @@ TEST(ZmodemLrzsz, EngineSendsToRzThroughALineThatFlipsBits)
     };
     std::vector<Case> cases;
     for (size_t at : {10u, 30u, 60u, 13000u, 33000u, 65000u, 103000u}) {
-        cases.push_back({"to rz at " + std::to_string(at),
-                         [at](PeerUser& user, std::mt19937&) { user.toPeer = FlipAt(at); }});
+        cases.push_back({"to rz at " + std::to_string(at), [at](PeerUser& user, std::mt19937&) {
+                             user.toPeer = zmtest::FlipAt(at);
+                         }});
     }
     for (size_t at : {8u, 30u, 60u, 150u}) {
-        cases.push_back({"from rz at " + std::to_string(at),
-                         [at](PeerUser& user, std::mt19937&) { user.fromPeer = FlipAt(at); }});
+        cases.push_back({"from rz at " + std::to_string(at), [at](PeerUser& user, std::mt19937&) {
+                             user.fromPeer = zmtest::FlipAt(at);
+                         }});
     }
     // Each damaged block costs the sender its next one-second tick and a window that grows again:
     // one run of random flips.
-    for (uint32_t seed : {1u}) {
-        cases.push_back({"random flips, seed " + std::to_string(seed),
-                         [](PeerUser& user, std::mt19937& random) {
-                             user.toPeer = RandomFlips(random);
-                             user.fromPeer = RandomFlips(random);
-                         }});
-    }
+    cases.push_back({"random flips, seed 1", [](PeerUser& user, std::mt19937& random) {
+                         user.toPeer = zmtest::RandomFlips(random);
+                         user.fromPeer = zmtest::RandomFlips(random);
+                     }});
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         zmtest::TempDir ours, theirs;
@@ -370,7 +336,7 @@ TEST(ZmodemLrzsz, EngineSendsToRzThroughALineThatFlipsBits)
         zmtest::LrzszPeer rz;
         ASSERT_TRUE(rz.Start({"rz", "-q"}, theirs.Path()));
         PeerUser user(rz);
-        std::mt19937 random(static_cast<uint32_t>(i));
+        std::mt19937 random(1); // only the random-flip case draws from it
         cases[i].damage(user, random);
         ASSERT_TRUE(user.session.SendFile(ours.File(L"out.bin").c_str(), L"sent.bin"));
         ASSERT_TRUE(user.Run([&] {

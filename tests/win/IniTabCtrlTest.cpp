@@ -270,20 +270,7 @@ protected:
         return names;
     }
 
-    std::vector<std::wstring> Captions()
-    {
-        std::vector<std::wstring> captions;
-        for (int i = 0; i < Form().GetItemCount(); ++i) {
-            wchar_t text[64] = {};
-            TCITEMW item = {};
-            item.mask = TCIF_TEXT;
-            item.pszText = text;
-            item.cchTextMax = 64;
-            Form().SendMessage(TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
-            captions.emplace_back(text);
-        }
-        return captions;
-    }
+    std::vector<std::wstring> Captions() { return TabCaptions(Form().m_hWnd); }
 
     CIniVehicleComboBox& Vehicles()
     {

@@ -330,17 +330,7 @@ TEST_F(LegacyPagesTest, TheSettingsTabsShowTheirCaptionsAndNotes)
     ClickOnPage(IDC_CONFIGURE_BUTTON);
     CSubLegacyConfigureDlg& page = Configure();
     const HWND tabs = page.m_tabs.m_hWnd;
-    std::vector<std::wstring> headers;
-    for (int i = 0; i < page.m_tabs.GetItemCount(); ++i) {
-        wchar_t text[64] = {};
-        TCITEMW item = {};
-        item.mask = TCIF_TEXT;
-        item.pszText = text;
-        item.cchTextMax = 64;
-        ::SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-        headers.push_back(text);
-    }
-    EXPECT_EQ(headers, (std::vector<std::wstring>{L"Vehicle", L"iPod"}));
+    EXPECT_EQ(TabCaptions(tabs), (std::vector<std::wstring>{L"Vehicle", L"iPod"}));
     struct Case
     {
         UINT id;

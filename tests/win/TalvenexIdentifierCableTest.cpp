@@ -3,7 +3,6 @@
 #include "Quillon/link/win32/FtdiManager.h"
 #include "Quillon/link/win32/FtdiSerialInterface.h"
 #include "Quillon/protocols/TalvenexIdentifier.h"
-#include "Quillon/wizard/FtdiPrompts.h"
 #include "core/support/WaitFor.h"
 #include "win/support/StandInCableTest.h"
 

@@ -121,9 +121,7 @@ TEST_F(ZavCableTest, AConfigurationFileGoesThereAndBackUnchanged)
     for (const char* device : {"zav", "zav:corrupt-heard=9001", "zav:corrupt-sent=9001",
                                "zav:corrupt-heard=7001:corrupt-sent=8009"}) {
         SCOPED_TRACE(device);
-        m_driver.reset();
-        m_link.reset();
-        m_manager.reset();
+        m_driver.reset(); // before the link that Open replaces
         m_user.Clear();
         Open(device);
         Bytes text = RandomBytes(30000, 9);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace zmtest {
@@ -23,17 +24,25 @@ public:
         : m_byteSeconds(10.0 / static_cast<double>(baud)), m_latency(latencySeconds)
     {}
 
-    void Write(const uint8_t* data, size_t length, double now)
+    // Passes `length` bytes through `filter`, counting each in `count`; returns those it keeps.
+    static std::vector<uint8_t> Pass(const Filter& filter, size_t& count, const uint8_t* data,
+                                     size_t length)
     {
-        std::vector<uint8_t> bytes;
-        bytes.reserve(length);
+        std::vector<uint8_t> kept;
+        kept.reserve(length);
         for (size_t i = 0; i < length; ++i) {
             uint8_t b = data[i];
-            if (!filter || filter(m_written, b)) {
-                bytes.push_back(b);
+            if (!filter || filter(count, b)) {
+                kept.push_back(b);
             }
-            ++m_written;
+            ++count;
         }
+        return kept;
+    }
+
+    void Write(const uint8_t* data, size_t length, double now)
+    {
+        std::vector<uint8_t> bytes = Pass(filter, m_written, data, length);
         if (bytes.empty()) {
             return;
         }
@@ -83,5 +92,30 @@ private:
     double m_busyUntil = 0;
     size_t m_written = 0;
 };
+
+// Flips one bit of the byte at `position` of one direction.
+inline PacedLine::Filter FlipAt(size_t position)
+{
+    return [position](size_t index, uint8_t& byte) {
+        if (index == position) {
+            byte ^= static_cast<uint8_t>(1u << (position % 8));
+        }
+        return true;
+    };
+}
+
+// Flips one bit of about two bytes in 10,000, counting them in `flipped` when it is given.
+inline PacedLine::Filter RandomFlips(std::mt19937& random, size_t* flipped = nullptr)
+{
+    return [&random, flipped](size_t, uint8_t& byte) {
+        if (random() % 10000 < 2) {
+            byte ^= static_cast<uint8_t>(1u << (random() % 8));
+            if (flipped != nullptr) {
+                ++*flipped;
+            }
+        }
+        return true;
+    };
+}
 
 } // namespace zmtest

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include <commctrl.h>
+
 #include "Quillon/res/resource.h"
 #include "framework/ui/ComboBox.h"
 #include "framework/ui/Dialog.h"
@@ -160,6 +162,22 @@ std::wstring WindowText(HWND window)
     std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1, L'\0');
     int got = ::GetWindowTextW(window, buffer.data(), length + 1);
     return std::wstring(buffer.data(), static_cast<size_t>(got));
+}
+
+std::vector<std::wstring> TabCaptions(HWND tabs)
+{
+    std::vector<std::wstring> captions;
+    const int count = static_cast<int>(::SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[64] = {};
+        TCITEMW item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = 64;
+        ::SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        captions.emplace_back(text);
+    }
+    return captions;
 }
 
 namespace {

@@ -36,6 +36,8 @@ void PressKey(HWND window, UINT virtualKey);
 void TypeText(HWND window, const wchar_t* text);
 
 std::wstring WindowText(HWND window);
+// A tab control's captions, left to right.
+std::vector<std::wstring> TabCaptions(HWND tabs);
 // A list's rows, top to bottom.
 std::vector<std::wstring> ListRows(const CListBox& list);
 std::vector<std::wstring> ListRows(const CComboBox& list);
