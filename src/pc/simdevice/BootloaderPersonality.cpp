@@ -4,6 +4,7 @@
 
 #include "Quillon/protocols/BootstrapFlash.h"
 #include "simdevice/DeviceOutput.h"
+#include "simdevice/ReceivedImage.h"
 
 #include <zlib.h>
 
@@ -193,6 +194,8 @@ void CBootloaderPersonality::OnWake()
     m_awake = true;
     if (m_state == State::Asleep) {
         m_state = State::LoggedOut;
+        // A new session: what an earlier one programmed has been run already.
+        m_programmed.reset();
     }
     Answer(m_settings.wake, kPrompt, [this] { m_state = State::Console; });
 }

@@ -2,8 +2,8 @@
 // 115200 baud, sends the image over and follows while the device programs itself.
 #pragma once
 
+#include "Quillon/protocols/VersionRecord.h"
 #include "simdevice/DevicePersonality.h"
-#include "simdevice/ReceivedImage.h"
 
 #include <array>
 #include <atomic>
@@ -120,7 +120,7 @@ public:
     // The bytes it took in flashing mode, the last image only, without those it lost.
     std::vector<BYTE> Image() const;
     int Resets() const;
-    // The software of the last image it programmed; unset before one was.
+    // The software of the image it programmed since it last woke from sleep; unset when none.
     std::optional<VersionRecord> Programmed() const;
     // "console-resets=<n>;image-bytes=<n>;image-lost=<n>;image-crc=0x<CRC-32 in hex>", the last
     // image's.

@@ -2,6 +2,7 @@
 // and what it tells its tests.
 #include "simdevice/ZavPersonality.h"
 
+#include "Quillon/protocols/ProductTypes.h"
 #include "Quillon/protocols/ZavMessageHandler.h"
 #include "simdevice/DeviceOutput.h"
 #include "simdevice/ReceivedImage.h"
@@ -137,6 +138,13 @@ void CZavPersonality::Detach(IDeviceOutput& out)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_out == &out) {
         m_out = nullptr;
+        // The device outlives its line (its software and configuration stay), but the next line
+        // starts fresh: no transfer half done, no fault of the last line.
+        if (m_mode != Mode::Frames) {
+            EndTransfer();
+        }
+        m_faults.Clear();
+        m_dead = false;
     }
 }
 
@@ -321,7 +329,7 @@ void CZavPersonality::StartProgramming(const std::vector<BYTE>& image)
         return;
     }
     const std::optional<VersionRecord> software = CheckReceivedImage(image.data(), image.size());
-    const bool module = software && software->productType >= 4096 && software->productType <= 4098;
+    const bool module = software && IsModuleFirmware(software->productType);
     const bool succeeds = software && !m_settings.flashFails;
     if (module && m_settings.radioLine) {
         if (succeeds) {
@@ -368,9 +376,9 @@ void CZavPersonality::StartProgramming(const std::vector<BYTE>& image)
 
 void CZavPersonality::RunNewSoftware(const VersionRecord& software)
 {
-    const bool module = software.productType >= 4096 && software.productType <= 4098;
+    const bool module = IsModuleFirmware(software.productType);
     for (ZavVersionRecord& record : m_settings.software) {
-        const bool moduleRecord = record.type >= 4096 && record.type <= 4098;
+        const bool moduleRecord = IsModuleFirmware(record.type);
         // The application keeps its software type; a module image replaces the module of its type.
         if (module ? record.type == software.productType : !moduleRecord) {
             record.major = software.major;

@@ -2,11 +2,11 @@
 // the project's own engine, reports its programming, and injects the faults tests ask for.
 #pragma once
 
+#include "Quillon/protocols/VersionRecord.h"
 #include "Quillon/protocols/ZavMessage.h"
 #include "Quillon/protocols/Zmodem.h"
 #include "simdevice/BootloaderPersonality.h"
 #include "simdevice/DevicePersonality.h"
-#include "simdevice/ReceivedImage.h"
 #include "simdevice/ZavDeviceSettings.h"
 #include "simdevice/ZavLineFaults.h"
 
