@@ -235,8 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < size; ++i) {
         if (parser.ParseByte(data[i])) {
             OfferToAll(parser, driver);
-            parser.m_parseState = 0;
-            parser.m_cursor = 0;
+            parser.Restart();
         }
     }
     return 0;

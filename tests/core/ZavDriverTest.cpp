@@ -346,8 +346,7 @@ public:
         while (i < size && !m_inTransfer) {
             if (m_rx.ParseByte(data[i++])) {
                 Answer(m_rx.m_command);
-                m_rx.m_parseState = 0;
-                m_rx.m_cursor = 0;
+                m_rx.Restart();
             }
         }
         if (m_inTransfer) {

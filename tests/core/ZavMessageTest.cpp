@@ -207,8 +207,7 @@ TEST(ZavMessage, OwnerResetRestartsTheParserMidFrame)
 {
     CZavMessage parser(100);
     Feed(parser, {0xAA, 0x00, 0x10, 0x00});
-    parser.m_parseState = 0;
-    parser.m_cursor = 0;
+    parser.Restart();
     const Bytes auth{0xAA, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0xFD};
     EXPECT_EQ(Feed(parser, auth), std::vector<size_t>{auth.size() - 1});
 }

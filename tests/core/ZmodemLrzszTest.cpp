@@ -381,8 +381,7 @@ public:
                 continue;
             }
             const WORD command = m_rx.m_command;
-            m_rx.m_parseState = 0;
-            m_rx.m_cursor = 0;
+            m_rx.Restart();
             if (command == kZavConfigSendFile || command == kZavFlashSendFile) {
                 Hand(m_rzArgs, command);
             } else if (command == kZavConfigReceiveFile) {

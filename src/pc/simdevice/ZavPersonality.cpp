@@ -189,14 +189,13 @@ void CZavPersonality::OnReceive(const BYTE* data, int size, IDeviceOutput& out)
         try {
             complete = m_rx.ParseByte(b);
         } catch (const CZavMessageException&) {
-            m_rx.m_parseState = 0;
+            m_rx.m_parseState = CZavMessage::kParseSync;
         }
         if (complete) {
             // A frame instead of the sender's start: the program gave up the transfer.
             m_mode = Mode::Frames;
             OnFrame();
-            m_rx.m_parseState = 0;
-            m_rx.m_cursor = 0;
+            m_rx.Restart();
         }
     }
 }

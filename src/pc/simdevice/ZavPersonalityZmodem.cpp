@@ -109,8 +109,7 @@ void CZavPersonality::EndTransfer()
 {
     m_zmodem.Reset();
     m_mode = Mode::Frames;
-    m_rx.m_parseState = 0;
-    m_rx.m_cursor = 0;
+    m_rx.Restart();
 }
 
 void CZavPersonality::OnZmodemReceiveEvent(CZmodem*, int event, int)

@@ -125,40 +125,29 @@ bool CBootstrapFlash::Run()
         m_pUser->OnFailed(kFlashFailedNoConsole);
         return true;
     }
-    m_pUser->OnStage(kFlashStageBaudChange);
-    ok = SetConsoleBaud();
-    if (!m_gate.IsRunning()) {
-        return false;
-    }
-    if (!ok) {
-        m_pUser->OnFailed(kFlashFailedBaud);
-        return true;
-    }
-    m_pUser->OnStage(kFlashStageFlashMode);
-    ok = StartFlash();
-    if (!m_gate.IsRunning()) {
-        return false;
-    }
-    if (!ok) {
-        m_pUser->OnFailed(kFlashFailedFlashMode);
-        return true;
-    }
-    m_pUser->OnStage(kFlashStageUpload);
-    ok = UploadImage();
-    if (!m_gate.IsRunning()) {
-        return false;
-    }
-    if (!ok) {
-        m_pUser->OnFailed(kFlashFailedFlashMode);
-        return true;
-    }
-    m_pUser->OnStage(kFlashStageAwaiting);
-    const bool programmed = AwaitProgramming();
-    if (!m_gate.IsRunning()) {
-        return false;
-    }
-    if (!programmed) {
-        m_pUser->OnFailed(kFlashFailedProgramming);
+    // The steps on the console, each announced by its stage, and what its failure reports.
+    struct ConsoleStep
+    {
+        int stage;
+        bool (CBootstrapFlash::*run)();
+        FlashFailure failure;
+    };
+    static constexpr ConsoleStep kSteps[] = {
+        {kFlashStageBaudChange, &CBootstrapFlash::SetConsoleBaud, kFlashFailedBaud},
+        {kFlashStageFlashMode, &CBootstrapFlash::StartFlash, kFlashFailedFlashMode},
+        {kFlashStageUpload, &CBootstrapFlash::UploadImage, kFlashFailedFlashMode},
+        {kFlashStageAwaiting, &CBootstrapFlash::AwaitProgramming, kFlashFailedProgramming},
+    };
+    for (const ConsoleStep& step : kSteps) {
+        m_pUser->OnStage(step.stage);
+        ok = (this->*step.run)();
+        if (!m_gate.IsRunning()) {
+            return false;
+        }
+        if (!ok) {
+            m_pUser->OnFailed(step.failure);
+            return true;
+        }
     }
     return true;
 }

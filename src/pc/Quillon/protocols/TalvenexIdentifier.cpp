@@ -275,6 +275,5 @@ void CTalvenexIdentifier::WriteBytes(const BYTE* bytes, int size)
 
 void CTalvenexIdentifier::ResetZavParser()
 {
-    m_zavRx.m_parseState = 0;
-    m_zavRx.m_cursor = 0;
+    m_zavRx.Restart();
 }

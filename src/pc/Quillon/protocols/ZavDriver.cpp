@@ -43,8 +43,7 @@ bool CZavDriver::Start()
     }
     m_linkMode = LinkMode::Start;
     m_pLink->m_pUser = this;
-    m_rx.m_parseState = 0;
-    m_rx.m_cursor = 0;
+    m_rx.Restart();
     ClearQueue();
     if (!m_gate.Start(&CZavDriver::ThreadProc, this)) {
         m_pLink->m_pUser = nullptr;
@@ -141,14 +140,12 @@ void CZavDriver::ParseFrameByte(BYTE b)
         complete = m_rx.ParseByte(b);
     } catch (const CZavMessageException&) {
         // No memory for this frame's payload: drop it; its request times out.
-        m_rx.m_parseState = 0;
-        m_rx.m_cursor = 0;
+        m_rx.Restart();
         return;
     }
     if (complete) {
         Dispatch();
-        m_rx.m_parseState = 0;
-        m_rx.m_cursor = 0;
+        m_rx.Restart();
     }
 }
 
@@ -158,8 +155,7 @@ void CZavDriver::OnIdle()
     // frame: a stray 0xAA (noise, a device reset mid-frame) would otherwise have the parser take
     // what follows as a length of up to 0xAA00 bytes and swallow every reply in them.
     if (IsFrameMode(m_linkMode)) {
-        m_rx.m_parseState = 0;
-        m_rx.m_cursor = 0;
+        m_rx.Restart();
     }
     if (IsFrameMode(m_linkMode) && m_pPending) {
         if (m_pPending->OnTimeout(this) == kZavRequestDone) {

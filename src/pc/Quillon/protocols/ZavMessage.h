@@ -55,7 +55,14 @@ public:
     int m_size = 0;
     std::unique_ptr<uint8_t[]> m_frame;
     uint16_t m_cursor = 0;
-    // Frame parser states; an owner restarts the parser by setting kParseSync (0).
+    // Starts the frame parser afresh: it looks for the next sync byte.
+    void Restart()
+    {
+        m_parseState = kParseSync;
+        m_cursor = 0;
+    }
+
+    // Frame parser states; Restart (or setting kParseSync, 0) starts the parser afresh.
     enum ParseState : int
     {
         kParseSync = 0,
