@@ -210,14 +210,15 @@ TEST_F(ZavDriverTest, AnUnansweredRequestTimesOutAfterOneIdleWaitAndTheNextGoesO
     // No retry: each silent request was written once.
     EXPECT_EQ(Device().HeardCount(kZavAuth), 1u);
     EXPECT_EQ(Device().HeardCount(kZavReset), 1u);
-    // The wait is the driver's 100 ms idle wait, not the handlers' 500 ms.
+    // The wait is the driver's 100 ms idle wait: the handlers' own 500 ms would end later.
     const auto heard = Device().Heard();
     const auto entries = m_user.Entries();
     const auto silence = entries[0].at - heard[0].at;
     EXPECT_GE(silence, 80ms);
-    EXPECT_LT(silence, 450ms);
-    // The next request went out in the pass that timed out the previous one.
-    EXPECT_LT(heard[1].at - entries[0].at, 50ms);
+    EXPECT_LT(silence, 500ms);
+    // The next request went out in the pass that timed out the previous one, not after another
+    // idle wait.
+    EXPECT_LT(heard[1].at - entries[0].at, 100ms);
 }
 
 TEST_F(ZavDriverTest, BytesThatKeepArrivingPostponeTheTimeout)

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -222,19 +221,17 @@ TEST_F(BluetoothPagesTest, TheHardwarePageWaitsForLateStacksAndBackLeadsToTheWel
     // Back before any load: the welcome page, and no poll runs from the hidden page.
     Back();
     EXPECT_TRUE(IsCurrent("SubWelcomeDlg"));
+    EXPECT_TRUE(TimerPeriods(page).empty());
 
     m_frame->ShowPageByName("SubBluetoothAPIConnectDlg");
     m_bluetooth->LoadApiAsync();
     // The polls during the load find nothing and the page waits.
     PumpFor(1100);
     EXPECT_TRUE(IsCurrent("SubBluetoothAPIConnectDlg"));
+    // It asks once a second.
+    EXPECT_EQ(TimerPeriods(Current()->m_hWnd), std::vector<UINT>{1000u});
     ASSERT_TRUE(PumpUntil([&] { return m_bluetooth->IsApiLoaded(); }, kWait));
-    const DWORD loaded = ::GetTickCount();
-    ASSERT_TRUE(PumpUntil([&] { return IsCurrent("SubBluetoothSelectInterfaceDlg"); }, 3000));
-    // One poll period, with room for a busy machine.
-    const DWORD waited = ::GetTickCount() - loaded;
-    EXPECT_LE(waited, 2000u);
-    std::printf("moved on %lu ms after the load\n", static_cast<unsigned long>(waited));
+    ASSERT_TRUE(PumpUntil([&] { return IsCurrent("SubBluetoothSelectInterfaceDlg"); }, kWait));
     EXPECT_EQ(RadioRows(), (std::vector<std::wstring>{L"Microsoft - R"}));
 }
 

@@ -175,7 +175,10 @@ TEST_F(ZavPagesTest, TheConnectedPageShowsWhatTheDeviceReportsAndRefreshes)
         auto& page = Show<CSubZavConnectedDlg>("SubZavConnectedDlg");
         EXPECT_EQ(Buttons(), (FrameButtons{false, true, false, false}));
         ASSERT_TRUE(PumpUntil([&] { return Visible(page, IDC_SERIAL_NUMBER); }, kLimitMs));
-        PumpUntil([&] { return Visible(page, IDC_BYPASS_TEXT); }, 300);
+        const bool bypass = device.Current().bypass != 0;
+        // The local id's answer may come last; where it hides the text, a short look suffices.
+        PumpUntil([&] { return Visible(page, IDC_BYPASS_TEXT) == bypass; },
+                  bypass ? kLimitMs : 300);
         EXPECT_EQ(Text(page, IDC_PRODUCT_VERSION), c.product);
         EXPECT_EQ(Text(page, IDC_BOOTSTRAP_VERSION), c.bootstrap);
         EXPECT_EQ(Text(page, IDC_SOFTWARE_VERSION), c.application);
@@ -188,7 +191,6 @@ TEST_F(ZavPagesTest, TheConnectedPageShowsWhatTheDeviceReportsAndRefreshes)
             EXPECT_EQ(Text(page, IDC_CODING_VERSION), c.coding);
         }
         EXPECT_EQ(Text(page, IDC_SERIAL_NUMBER), c.serial);
-        const bool bypass = device.Current().bypass != 0;
         EXPECT_EQ(Visible(page, IDC_BYPASS_TEXT), bypass);
         if (bypass) {
             EXPECT_EQ(Text(page, IDC_BYPASS_TEXT), L"DEVICE IS IN BYPASS MODE!");
@@ -205,12 +207,10 @@ TEST_F(ZavPagesTest, TheConnectedPageShowsWhatTheDeviceReportsAndRefreshes)
     auto& page = Show<CSubZavConnectedDlg>("SubZavConnectedDlg");
     ASSERT_TRUE(PumpUntil([&] { return Visible(page, IDC_BYPASS_TEXT); }, kLimitMs));
     Shot(L"SubZavConnectedDlg");
+    EXPECT_EQ(TimerPeriods(page.m_hWnd), std::vector<UINT>{2000u});
     device.Change([](ZavDeviceSettings& s) { s.bypass = 0; });
-    const DWORD start = GetTickCount();
     // A round's requests go one at a time; the serial number follows the software version.
-    ASSERT_TRUE(PumpUntil([&] { return device.HeardCount(kZavReadSerialNumber) >= 3; }, 6000));
-    const DWORD took = GetTickCount() - start;
-    EXPECT_GE(took, 3500u) << "two refreshes of 2 s each";
+    ASSERT_TRUE(PumpUntil([&] { return device.HeardCount(kZavReadSerialNumber) >= 3; }, 10000));
     EXPECT_EQ(device.HeardCount(kZavAuth), 1u);
     EXPECT_EQ(device.HeardCount(kZavSoftwareVersion), 3u);
     EXPECT_TRUE(PumpUntil([&] { return !Visible(page, IDC_BYPASS_TEXT); }));
@@ -538,7 +538,8 @@ TEST_F(ZavPagesTest, AnImageTakenBeforeTheDevicesAnswersIsCheckedWhenTheyCome)
             CSingleLock lock(&page.m_lock, true);
             return page.m_bootstrapVersion.known && page.m_softwareVersion.known;
         }));
-        PumpUntil([&] { return Visible(page, IDC_FILE_WARNING_TEXT); }, 300);
+        PumpUntil([&] { return Visible(page, IDC_FILE_WARNING_TEXT) == (c.warning != nullptr); },
+                  c.warning != nullptr ? kLimitMs : 300);
         EXPECT_EQ(Buttons(), (FrameButtons{c.next, true, false, false}));
         EXPECT_EQ(Visible(page, IDC_FILE_WARNING_TEXT), c.warning != nullptr);
         if (c.warning != nullptr) {
@@ -798,16 +799,12 @@ TEST_F(ZavUpdateRoadTest, TheCreepAddsAHundredthOfTheRangeEachSecondAndStopsBelo
         EXPECT_EQ(page.m_programmingBar.GetPos(), c.after) << c.upper << " " << c.start;
     }
 
-    // The page's own timer: one step a second (two steps here), with room for a busy machine.
+    // The page's own timer: one step a second.
+    EXPECT_EQ(TimerPeriods(page.m_hWnd), std::vector<UINT>{1000u});
     page.m_programmingBar.SetRange32(0, 100);
     page.m_programmingBar.SetPos(0);
     page.m_creeping = true;
-    ASSERT_TRUE(PumpUntil([&] { return page.m_programmingBar.GetPos() >= 1; }, 3000));
-    const DWORD first = ::GetTickCount();
-    ASSERT_TRUE(PumpUntil([&] { return page.m_programmingBar.GetPos() >= 3; }, 6000));
-    const DWORD twoSteps = ::GetTickCount() - first;
-    EXPECT_GE(twoSteps, 1700u);
-    EXPECT_LE(twoSteps, 3500u);
+    ASSERT_TRUE(PumpUntil([&] { return page.m_programmingBar.GetPos() >= 2; }, 10000));
     page.m_creeping = false;
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 #include <commctrl.h>
@@ -162,6 +164,42 @@ std::wstring WindowText(HWND window)
     std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1, L'\0');
     int got = ::GetWindowTextW(window, buffer.data(), length + 1);
     return std::wstring(buffer.data(), static_cast<size_t>(got));
+}
+
+namespace {
+
+std::map<std::pair<HWND, UINT_PTR>, UINT>& LiveTimers()
+{
+    static std::map<std::pair<HWND, UINT_PTR>, UINT> timers;
+    return timers;
+}
+
+void RecordTimer(HWND window, UINT_PTR id, UINT elapse)
+{
+    auto& timers = LiveTimers();
+    if (id == 0 && elapse == 0) {
+        std::erase_if(timers, [&](const auto& timer) { return timer.first.first == window; });
+    } else if (elapse == 0) {
+        timers.erase({window, id});
+    } else {
+        timers[{window, id}] = elapse;
+    }
+}
+
+// Watching starts before any test makes a window.
+const bool g_watchingTimers = (CWnd::WatchTimers(&RecordTimer), true);
+
+} // namespace
+
+std::vector<UINT> TimerPeriods(HWND window)
+{
+    std::vector<UINT> periods;
+    for (const auto& [key, elapse] : LiveTimers()) {
+        if (key.first == window) {
+            periods.push_back(elapse);
+        }
+    }
+    return periods;
 }
 
 std::vector<std::wstring> TabCaptions(HWND tabs)

@@ -45,6 +45,10 @@ std::vector<std::wstring> ListRows(const CComboBox& list);
 std::wstring SelectedText(const CComboBox& list);
 bool IsMenuCommandGrayed(HMENU menu, UINT command);
 
+// The periods (ms) of the timers `window` has running now, by timer id order: a timer's period
+// is checked here, not by timing its ticks on a busy machine.
+std::vector<UINT> TimerPeriods(HWND window);
+
 // Saves what `window` shows as <build folder>/shots/<name>.png; returns the path, empty on
 // failure.
 std::wstring SaveScreenshot(HWND window, const wchar_t* name);

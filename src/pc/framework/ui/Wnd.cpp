@@ -25,6 +25,8 @@ HandleMap& Handles()
 // The message WindowProcThunk is handling now on this thread, for Default().
 thread_local MSG t_currentMessage = {};
 
+CWnd::TimerWatch g_timerWatch = nullptr;
+
 // Signed client coordinates of a mouse message, as GET_X_LPARAM and GET_Y_LPARAM read them.
 POINT MousePoint(LPARAM lParam)
 {
@@ -150,6 +152,9 @@ LRESULT CALLBACK CWnd::WindowProcThunk(HWND window, UINT message, WPARAM wParam,
                 &CWnd::WindowProcThunk &&
             wnd->m_pfnSuper != nullptr) {
             SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wnd->m_pfnSuper));
+        }
+        if (g_timerWatch != nullptr) {
+            g_timerWatch(window, 0, 0); // its timers ended with it
         }
         wnd->Detach();
         wnd->PostNcDestroy();
@@ -521,14 +526,27 @@ bool CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return ::PostMessageW(m_hWnd, message, wParam, lParam) != FALSE;
 }
 
+void CWnd::WatchTimers(TimerWatch watch)
+{
+    g_timerWatch = watch;
+}
+
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse)
 {
-    return ::SetTimer(m_hWnd, id, elapse, nullptr);
+    const UINT_PTR set = ::SetTimer(m_hWnd, id, elapse, nullptr);
+    if (set != 0 && g_timerWatch != nullptr) {
+        g_timerWatch(m_hWnd, id, elapse);
+    }
+    return set;
 }
 
 bool CWnd::KillTimer(UINT_PTR id)
 {
-    return ::KillTimer(m_hWnd, id) != FALSE;
+    const bool killed = ::KillTimer(m_hWnd, id) != FALSE;
+    if (killed && g_timerWatch != nullptr) {
+        g_timerWatch(m_hWnd, id, 0);
+    }
+    return killed;
 }
 
 CWnd* CWnd::WrapHandle(HWND window)
