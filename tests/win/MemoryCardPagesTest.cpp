@@ -167,7 +167,7 @@ TEST_F(MemoryCardPagesTest, TheDriveListFollowsTheDrivesAndNextNeedsADriveAndAPr
     EXPECT_EQ(theApp.m_sdCardRoot, L"N:\\");
     EXPECT_EQ(FormPage().m_iniPath, L"N:\\talvenex.ini");
     EXPECT_TRUE(fs::exists(m_cardN / "talvenex.ini"));
-    EXPECT_FALSE(::KillTimer(Drives().m_hWnd, 1)) << "the drive check goes on off its page";
+    EXPECT_TRUE(TimerPeriods(Drives().m_hWnd).empty()) << "the drive check goes on off its page";
     Click(IDC_PREV_BUTTON);
     ASSERT_TRUE(IsCurrent("SubSdCardConfigDlg"));
 

@@ -176,9 +176,13 @@ TEST_F(ZavPagesTest, TheConnectedPageShowsWhatTheDeviceReportsAndRefreshes)
         EXPECT_EQ(Buttons(), (FrameButtons{false, true, false, false}));
         ASSERT_TRUE(PumpUntil([&] { return Visible(page, IDC_SERIAL_NUMBER); }, kLimitMs));
         const bool bypass = device.Current().bypass != 0;
-        // The local id's answer may come last; where it hides the text, a short look suffices.
-        PumpUntil([&] { return Visible(page, IDC_BYPASS_TEXT) == bypass; },
-                  bypass ? kLimitMs : 300);
+        // The local id's answer comes last; where the text must stay hidden, a late answer has
+        // its moment to show it wrongly.
+        if (bypass) {
+            PumpUntil([&] { return Visible(page, IDC_BYPASS_TEXT); }, kLimitMs);
+        } else {
+            PumpFor(300);
+        }
         EXPECT_EQ(Text(page, IDC_PRODUCT_VERSION), c.product);
         EXPECT_EQ(Text(page, IDC_BOOTSTRAP_VERSION), c.bootstrap);
         EXPECT_EQ(Text(page, IDC_SOFTWARE_VERSION), c.application);
@@ -538,8 +542,7 @@ TEST_F(ZavPagesTest, AnImageTakenBeforeTheDevicesAnswersIsCheckedWhenTheyCome)
             CSingleLock lock(&page.m_lock, true);
             return page.m_bootstrapVersion.known && page.m_softwareVersion.known;
         }));
-        PumpUntil([&] { return Visible(page, IDC_FILE_WARNING_TEXT) == (c.warning != nullptr); },
-                  c.warning != nullptr ? kLimitMs : 300);
+        PumpMessages(); // the records' change was posted before they were marked known
         EXPECT_EQ(Buttons(), (FrameButtons{c.next, true, false, false}));
         EXPECT_EQ(Visible(page, IDC_FILE_WARNING_TEXT), c.warning != nullptr);
         if (c.warning != nullptr) {

@@ -174,15 +174,19 @@ std::map<std::pair<HWND, UINT_PTR>, UINT>& LiveTimers()
     return timers;
 }
 
-void RecordTimer(HWND window, UINT_PTR id, UINT elapse)
+void RecordTimer(CWnd::TimerEvent event, HWND window, UINT_PTR id, UINT elapse)
 {
     auto& timers = LiveTimers();
-    if (id == 0 && elapse == 0) {
-        std::erase_if(timers, [&](const auto& timer) { return timer.first.first == window; });
-    } else if (elapse == 0) {
-        timers.erase({window, id});
-    } else {
+    switch (event) {
+    case CWnd::TimerEvent::Set:
         timers[{window, id}] = elapse;
+        break;
+    case CWnd::TimerEvent::Killed:
+        timers.erase({window, id});
+        break;
+    case CWnd::TimerEvent::WindowEnded:
+        std::erase_if(timers, [&](const auto& timer) { return timer.first.first == window; });
+        break;
     }
 }
 

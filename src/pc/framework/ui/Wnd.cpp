@@ -154,7 +154,7 @@ LRESULT CALLBACK CWnd::WindowProcThunk(HWND window, UINT message, WPARAM wParam,
             SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wnd->m_pfnSuper));
         }
         if (g_timerWatch != nullptr) {
-            g_timerWatch(window, 0, 0); // its timers ended with it
+            g_timerWatch(TimerEvent::WindowEnded, window, 0, 0);
         }
         wnd->Detach();
         wnd->PostNcDestroy();
@@ -535,7 +535,7 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse)
 {
     const UINT_PTR set = ::SetTimer(m_hWnd, id, elapse, nullptr);
     if (set != 0 && g_timerWatch != nullptr) {
-        g_timerWatch(m_hWnd, id, elapse);
+        g_timerWatch(TimerEvent::Set, m_hWnd, set, elapse);
     }
     return set;
 }
@@ -544,7 +544,7 @@ bool CWnd::KillTimer(UINT_PTR id)
 {
     const bool killed = ::KillTimer(m_hWnd, id) != FALSE;
     if (killed && g_timerWatch != nullptr) {
-        g_timerWatch(m_hWnd, id, 0);
+        g_timerWatch(TimerEvent::Killed, m_hWnd, id, 0);
     }
     return killed;
 }

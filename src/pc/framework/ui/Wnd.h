@@ -128,9 +128,15 @@ public:
     // WM_TIMER `id` every `elapse` ms to this window; returns the id, 0 on failure.
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse);
     bool KillTimer(UINT_PTR id);
-    // Tests see every timer set (elapse > 0) and killed (elapse 0), and a window's end (id and
-    // elapse 0), instead of timing ticks; null, the default, watches nothing. UI thread only.
-    using TimerWatch = void (*)(HWND window, UINT_PTR id, UINT elapse);
+    // Tests see every timer set and killed, and a window's end (which ends its timers), instead
+    // of timing ticks; null, the default, watches nothing. UI thread only.
+    enum class TimerEvent
+    {
+        Set,
+        Killed,
+        WindowEnded
+    };
+    using TimerWatch = void (*)(TimerEvent event, HWND window, UINT_PTR id, UINT elapse);
     static void WatchTimers(TimerWatch watch);
 
     // --- Children by control id
