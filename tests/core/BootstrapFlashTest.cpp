@@ -666,12 +666,18 @@ TEST(BootstrapFlash, FailsOnASilentDeviceOrWithoutReady)
     silent.programming.clear();
     BootloaderSettings noReady;
     noReady.flash.withheld = true;
+    // Falls silent before its "OK": the reset that ends the run leaves the old software.
+    BootloaderSettings stalling;
+    stalling.programming.back().delayMs = 60000;
     Rig quiet(silent);
     Rig refusing(noReady);
+    Rig stalled(stalling);
     // An empty read waits its whole time-out here: the shorter the quicker.
     quiet.link.SetReadTimeout(20);
+    stalled.link.SetReadTimeout(20);
     quiet.Start(path);
     refusing.Start(path);
+    stalled.Start(path);
 
     ASSERT_TRUE(quiet.FinishWithReset());
     const std::vector<std::string> awaiting = Slice(quiet.timeline.Lines(), "stage 7");
@@ -686,6 +692,12 @@ TEST(BootstrapFlash, FailsOnASilentDeviceOrWithoutReady)
     EXPECT_EQ(refusing.timeline.Lines(),
               Joined({unconfirmed, {"failed 3", "write reset\\r\\n @115200"}}));
     EXPECT_TRUE(refusing.console->Image().empty());
+
+    ASSERT_TRUE(stalled.FinishWithReset());
+    const std::vector<std::string> lines = stalled.timeline.Lines();
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"failed 4", "write reset\\r\\n @115200"}));
+    EXPECT_EQ(stalled.console->Programmed(), std::nullopt);
 }
 
 TEST(BootstrapFlash, StopDuringTheUploadEndsBetweenChunksWithoutResetting)

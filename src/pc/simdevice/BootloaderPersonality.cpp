@@ -296,12 +296,20 @@ void CBootloaderPersonality::CheckImageEnd()
         {20, "OPENING\r\n"}, {20, "MD5 CHECK\r\n"}, {20, "ERROR\r\n"}};
     const std::optional<VersionRecord> software =
         m_imageLost == 0 ? CheckReceivedImage(m_image.data(), m_image.size()) : std::nullopt;
-    if (software && BootloaderSettings::ProgrammingSucceeds(m_settings.programming)) {
-        m_programmed = software; // it runs once the console's reset starts it
-    }
-    for (const ConsoleLine& line : software ? m_settings.programming : kCheckFails) {
-        at += std::chrono::milliseconds(line.delayMs);
-        Schedule(at, [this, text = line.text] { Say(text); });
+    const bool installs =
+        software && BootloaderSettings::ProgrammingSucceeds(m_settings.programming);
+    const std::vector<ConsoleLine>& lines = software ? m_settings.programming : kCheckFails;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        at += std::chrono::milliseconds(lines[k].delayMs);
+        // Installed with the last line, so a reset before it, which drops the rest, leaves the
+        // old software; it runs once the console's reset starts it.
+        const bool last = installs && k + 1 == lines.size();
+        Schedule(at, [this, text = lines[k].text, install = last ? software : std::nullopt] {
+            Say(text);
+            if (install) {
+                m_programmed = install;
+            }
+        });
     }
 }
 
