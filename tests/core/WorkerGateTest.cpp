@@ -85,6 +85,7 @@ TEST(WorkerGateTest, AWorkerThatEndedByItselfHoldsOffTheNextStartUntilAStop)
         EXPECT_EQ(work.runs, 1);
         work.gate.Stop();
         EXPECT_FALSE(work.gate.HasWorker());
+        EXPECT_FALSE(work.gate.WaitForWake(0)) << "a wake-up left for the next worker";
         work.ended = false;
         ASSERT_TRUE(work.gate.Start(&GatedWork::Proc, &work));
         work.gate.Stop();

@@ -72,7 +72,6 @@ void CBootstrapFlash::Start(ISerialInterface* link, const CString& imagePath)
     if (link != nullptr) {
         link->m_pUser = this;
     }
-    m_gate.ClearWake(); // the Stop of an earlier run may have left it set
     if (!m_gate.Start(&CBootstrapFlash::FlashThread, this) && link != nullptr &&
         link->m_pUser == this) {
         link->m_pUser = nullptr;

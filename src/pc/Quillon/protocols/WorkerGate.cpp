@@ -42,6 +42,7 @@ void CWorkerGate::Stop()
         delete m_pThread;
     }
     m_pThread = nullptr;
+    m_hWakeEvent.ResetEvent(); // the ended worker's wake-up is not the next one's
 }
 
 CWorkerGate::Hold::Hold(CWorkerGate& gate) : m_gate(gate)

@@ -39,7 +39,7 @@ public:
     bool Start(AFX_THREADPROC proc, void* param);
     // Nothing without a worker. Otherwise clears the running flag, sets the wake event and takes
     // the gate, that is waits until the worker has let go of it (and then for its thread, with
-    // Join::GateAndThread); the worker is forgotten.
+    // Join::GateAndThread); the worker is forgotten, and so is a wake-up it left.
     void Stop();
 
     // Any thread: the worker goes on while this is true.
