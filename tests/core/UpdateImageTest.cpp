@@ -26,8 +26,7 @@ protected:
     // Writes `bytes` to a new file and returns its wide path.
     std::wstring Write(const Bytes& bytes, const std::wstring& name = L"")
     {
-        std::wstring path =
-            m_dir.wstring() + L"/" + (name.empty() ? L"image" + std::to_wstring(++m_count) : name);
+        std::wstring path = PathOf(name.empty() ? L"image" + std::to_wstring(++m_count) : name);
         EXPECT_TRUE(WriteImageFile(path.c_str(), bytes));
         return path;
     }

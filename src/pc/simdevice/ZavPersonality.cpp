@@ -189,7 +189,7 @@ void CZavPersonality::OnReceive(const BYTE* data, int size, IDeviceOutput& out)
         try {
             complete = m_rx.ParseByte(b);
         } catch (const CZavMessageException&) {
-            m_rx.m_parseState = CZavMessage::kParseSync;
+            m_rx.Restart();
         }
         if (complete) {
             // A frame instead of the sender's start: the program gave up the transfer.

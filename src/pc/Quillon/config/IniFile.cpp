@@ -49,11 +49,12 @@ CIniFile::CIniKey* CIniFile::CIniSection::FindKey(CString name) const
 
 CIniFile::CIniKey* CIniFile::CIniSection::AddKey(CString name)
 {
-    if (CIniKey* found = FindKey(name)) {
+    name.Trim();
+    if (CIniKey* found = m_keyIndex.Find(name.Str())) {
         return found;
     }
     auto key = std::make_unique<CIniKey>(this);
-    key->SetName(name);
+    key->m_name = name;
     CIniKey* added = key.get();
     m_keyList.push_back(std::move(key));
     m_keyIndex.Add(added->m_name.Str(), added);
@@ -198,11 +199,12 @@ CIniFile::CIniSection* CIniFile::FindSection(CString name) const
 
 CIniFile::CIniSection* CIniFile::AddSection(CString name)
 {
-    if (CIniSection* found = FindSection(name)) {
+    name.Trim();
+    if (CIniSection* found = m_sectionIndex.Find(name.Str())) {
         return found;
     }
     auto section = std::make_unique<CIniSection>(this);
-    section->SetName(name);
+    section->m_name = name;
     CIniSection* added = section.get();
     m_sectionList.push_back(std::move(section));
     m_sectionIndex.Add(added->m_name.Str(), added);

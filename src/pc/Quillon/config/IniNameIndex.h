@@ -35,7 +35,7 @@ public:
     // Keeps the entry already there under a name that compares equal: the first one wins.
     void Add(const std::wstring& name, T* item) { m_items.emplace(name, item); }
     // False when `to` is taken, by `item` itself too. Else true, and `item`, when it is listed
-    // under `from`, is listed under `to` instead; an item not (yet) listed stays out.
+    // under `from`, is listed under `to` instead; an item not listed stays out.
     bool Rename(T* item, std::wstring_view from, const std::wstring& to)
     {
         if (Find(to) != nullptr) {

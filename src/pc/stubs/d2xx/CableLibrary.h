@@ -5,8 +5,6 @@
 #include "stubs/d2xx/StubSettings.h"
 #include "stubs/d2xx/VirtualCable.h"
 
-class IDevicePersonality;
-
 #include <windows.h>
 
 #include <cstdint>

@@ -6,8 +6,6 @@
 #include "simdevice/VirtualDevice.h"
 #include "stubs/d2xx/StubSettings.h"
 
-class IDevicePersonality;
-
 #include <windows.h>
 
 #include <atomic>
