@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +43,7 @@ public:
     int ZmodemWrite(CZmodem*, const BYTE* data, int length) override
     {
         if (connected) {
+            toPeerBytes.insert(toPeerBytes.end(), data, data + length);
             const Bytes bytes =
                 zmtest::PacedLine::Pass(toPeer, m_toPeerCount, data, static_cast<size_t>(length));
             m_peer.Write(bytes.data(), bytes.size());
@@ -61,6 +64,13 @@ public:
     }
     bool Received(int event) const { return Contains(received, event); }
     bool Sent(int event) const { return Contains(sent, event); }
+    // Flips one bit of byte `position` of what goes to the peer, or of what comes from it.
+    void FlipAt(bool toPeerSide, size_t position)
+    {
+        (toPeerSide ? toPeer : fromPeer) = zmtest::FlipAt(position);
+    }
+    // The bytes that went that way: a flip at or past this count never happened.
+    size_t Went(bool toPeerSide) const { return (toPeerSide ? toPeerBytes : fromPeerBytes).size(); }
 
     // Feeds the peer's output to the session and ticks it by the clock until `done` holds or
     // `limit` passes; returns whether `done` held.
@@ -91,9 +101,11 @@ public:
     bool connected = true; // false: output goes nowhere, as on a line nobody listens to
     std::vector<int> received;
     std::vector<int> sent;
-    // The line's damage in each direction (see zmtest::PacedLine::Filter), and all the peer sent.
+    // The line's damage in each direction (see zmtest::PacedLine::Filter), and all that went each
+    // way as written, before the damage: the filters' byte indexes count into these.
     zmtest::PacedLine::Filter toPeer;
     zmtest::PacedLine::Filter fromPeer;
+    Bytes toPeerBytes;
     Bytes fromPeerBytes;
 
 private:
@@ -211,14 +223,21 @@ size_t Find(const Bytes& bytes, const std::vector<std::string>& patterns)
     return best;
 }
 
+constexpr size_t kNoFlip = SIZE_MAX;
+
 // One file from sz through a line that damages bytes: it arrives intact.
 struct DamagedReceive
 {
     std::vector<std::string> options;
     std::function<void(PeerUser&)> damage;
+    // Or one bit flipped at this byte of sz's output or of the engine's answers.
+    size_t flipAt = kNoFlip;
+    bool fromSz = true;
 };
 
-void ReceiveFromSzThrough(const DamagedReceive& c, const Bytes& content, Bytes* sent = nullptr)
+// Returns in `fromSz` and `toSz` all that went each way.
+void ReceiveFromSzThrough(const DamagedReceive& c, const Bytes& content, Bytes* fromSz = nullptr,
+                          Bytes* toSz = nullptr)
 {
     zmtest::TempDir ours, theirs;
     zmtest::WriteFile(theirs.Path() / "given.bin", content);
@@ -226,6 +245,9 @@ void ReceiveFromSzThrough(const DamagedReceive& c, const Bytes& content, Bytes* 
     PeerUser user(sz);
     if (c.damage) {
         c.damage(user);
+    }
+    if (c.flipAt != kNoFlip) {
+        user.FlipAt(!c.fromSz, c.flipAt);
     }
     std::vector<std::string> args = {"sz", "-q"};
     args.insert(args.end(), c.options.begin(), c.options.end());
@@ -239,8 +261,14 @@ void ReceiveFromSzThrough(const DamagedReceive& c, const Bytes& content, Bytes* 
     EXPECT_FALSE(user.Received(kZmodemReceiveCancelled));
     EXPECT_EQ(0, sz.Wait(10000));
     EXPECT_EQ(content, zmtest::ReadFile(ours.Path() / "given.bin"));
-    if (sent != nullptr) {
-        *sent = user.fromPeerBytes;
+    if (c.flipAt != kNoFlip) {
+        EXPECT_LT(c.flipAt, user.Went(!c.fromSz)) << "the flip was never reached";
+    }
+    if (fromSz != nullptr) {
+        *fromSz = user.fromPeerBytes;
+    }
+    if (toSz != nullptr) {
+        *toSz = user.toPeerBytes;
     }
 }
 
@@ -252,8 +280,8 @@ TEST(ZmodemLrzsz, EngineReceivesFromSzThroughALineThatFlipsBits)
     const Bytes content = zmtest::RandomBytes(100 * 1024, 25);
     for (const auto& options : {std::vector<std::string>{"-o"}, std::vector<std::string>{}}) {
         const std::string variant = options.empty() ? "sz" : "sz -o";
-        Bytes clean;
-        ReceiveFromSzThrough({options, nullptr}, content, &clean);
+        Bytes clean, answers;
+        ReceiveFromSzThrough({options, nullptr}, content, &clean, &answers);
         // sz's ZEOF, as a hex or a binary header of either CRC.
         const size_t eof = Find(clean, {"**\x18"
                                         "B0b",
@@ -262,6 +290,12 @@ TEST(ZmodemLrzsz, EngineReceivesFromSzThroughALineThatFlipsBits)
                                         "*\x18"
                                         "C\x0b"});
         ASSERT_LT(eof, clean.size());
+        // The engine's last ZRINIT, a hex header: its answer to that ZEOF.
+        const std::string rinit = "**\x18"
+                                  "B01";
+        const auto last = std::find_end(answers.begin(), answers.end(), rinit.begin(), rinit.end());
+        ASSERT_NE(answers.end(), last);
+        const size_t finalRinit = static_cast<size_t>(last - answers.begin());
         struct Case
         {
             std::string what;
@@ -275,19 +309,14 @@ TEST(ZmodemLrzsz, EngineReceivesFromSzThroughALineThatFlipsBits)
             {"in ZEOF", true, eof + 5},
             {"in the first ZRINIT", false, 9},
             {"in the ZRPOS", false, 50},
-            {"in the final ZRINIT", false, 120},
+            {"in the final ZRINIT", false, finalRinit + 6},
         };
         for (size_t at : {13000u, 18000u, 33000u, 65000u}) {
             cases.push_back({"in the data at " + std::to_string(at), true, at});
         }
         for (const Case& k : cases) {
             SCOPED_TRACE(variant + ", " + k.what + " (byte " + std::to_string(k.position) + ")");
-            ReceiveFromSzThrough({options,
-                                  [&](PeerUser& user) {
-                                      (k.fromSz ? user.fromPeer : user.toPeer) =
-                                          zmtest::FlipAt(k.position);
-                                  }},
-                                 content);
+            ReceiveFromSzThrough({options, nullptr, k.position, k.fromSz}, content);
         }
         for (uint32_t seed : {1u, 2u, 3u}) {
             SCOPED_TRACE(variant + ", random flips, seed " + std::to_string(seed));
@@ -311,17 +340,16 @@ TEST(ZmodemLrzsz, EngineSendsToRzThroughALineThatFlipsBits)
     {
         std::string what;
         std::function<void(PeerUser&, std::mt19937&)> damage;
+        // Or one bit flipped at this byte of the engine's output or of rz's answers.
+        size_t flipAt = kNoFlip;
+        bool toRz = true;
     };
     std::vector<Case> cases;
     for (size_t at : {10u, 30u, 60u, 13000u, 33000u, 65000u, 103000u}) {
-        cases.push_back({"to rz at " + std::to_string(at), [at](PeerUser& user, std::mt19937&) {
-                             user.toPeer = zmtest::FlipAt(at);
-                         }});
+        cases.push_back({"to rz at " + std::to_string(at), nullptr, at, true});
     }
     for (size_t at : {8u, 30u, 60u, 150u}) {
-        cases.push_back({"from rz at " + std::to_string(at), [at](PeerUser& user, std::mt19937&) {
-                             user.fromPeer = zmtest::FlipAt(at);
-                         }});
+        cases.push_back({"from rz at " + std::to_string(at), nullptr, at, false});
     }
     // Each damaged block costs the sender its next one-second tick and a window that grows again:
     // one run of random flips.
@@ -337,7 +365,12 @@ TEST(ZmodemLrzsz, EngineSendsToRzThroughALineThatFlipsBits)
         ASSERT_TRUE(rz.Start({"rz", "-q"}, theirs.Path()));
         PeerUser user(rz);
         std::mt19937 random(1); // only the random-flip case draws from it
-        cases[i].damage(user, random);
+        if (cases[i].damage) {
+            cases[i].damage(user, random);
+        }
+        if (cases[i].flipAt != kNoFlip) {
+            user.FlipAt(cases[i].toRz, cases[i].flipAt);
+        }
         ASSERT_TRUE(user.session.SendFile(ours.File(L"out.bin").c_str(), L"sent.bin"));
         ASSERT_TRUE(user.Run([&] {
             return user.Sent(kZmodemSendStopped) || user.Sent(kZmodemSendAborted) ||
@@ -347,6 +380,9 @@ TEST(ZmodemLrzsz, EngineSendsToRzThroughALineThatFlipsBits)
         EXPECT_TRUE(user.Sent(kZmodemSendStopped));
         EXPECT_EQ(0, rz.Wait(10000));
         EXPECT_EQ(content, zmtest::ReadFile(theirs.Path() / "sent.bin"));
+        if (cases[i].flipAt != kNoFlip) {
+            EXPECT_LT(cases[i].flipAt, user.Went(cases[i].toRz)) << "the flip was never reached";
+        }
     }
 }
 
