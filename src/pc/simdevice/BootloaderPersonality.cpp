@@ -352,8 +352,11 @@ void CBootloaderPersonality::Sender()
             continue;
         }
         const auto first = m_pending.begin();
-        if (Clock::now() < first->first) {
-            m_wakeSender.wait_until(lock, first->first);
+        // A copy: the wait reads its deadline again after waking, when a reset may have cleared
+        // the entry it came from.
+        const Clock::time_point due = first->first;
+        if (Clock::now() < due) {
+            m_wakeSender.wait_until(lock, due);
             continue;
         }
         // Run under the lock, so that a reset in between cannot be overtaken by an old answer.
