@@ -259,6 +259,9 @@ void ReceiveFromSzThrough(const DamagedReceive& c, const Bytes& content, Bytes* 
     }));
     EXPECT_FALSE(user.Received(kZmodemReceiveAborted));
     EXPECT_FALSE(user.Received(kZmodemReceiveCancelled));
+    // The line stays served until sz hangs up: a ZFIN answer damaged on the way draws sz's ZFIN
+    // again, which the finished session answers.
+    user.Run([&] { return sz.Wait(0) >= 0; }, 20s);
     EXPECT_EQ(0, sz.Wait(10000));
     EXPECT_EQ(content, zmtest::ReadFile(ours.Path() / "given.bin"));
     if (c.flipAt != kNoFlip) {
@@ -296,6 +299,13 @@ TEST(ZmodemLrzsz, EngineReceivesFromSzThroughALineThatFlipsBits)
         const auto last = std::find_end(answers.begin(), answers.end(), rinit.begin(), rinit.end());
         ASSERT_NE(answers.end(), last);
         const size_t finalRinit = static_cast<size_t>(last - answers.begin());
+        // And its ZFIN, the last header of all.
+        const std::string fin = "**\x18"
+                                "B08";
+        const size_t finalFin = static_cast<size_t>(
+            std::find_end(answers.begin(), answers.end(), fin.begin(), fin.end()) -
+            answers.begin());
+        ASSERT_LT(finalFin, answers.size());
         struct Case
         {
             std::string what;
@@ -310,6 +320,7 @@ TEST(ZmodemLrzsz, EngineReceivesFromSzThroughALineThatFlipsBits)
             {"in the first ZRINIT", false, 9},
             {"in the ZRPOS", false, 50},
             {"in the final ZRINIT", false, finalRinit + 6},
+            {"in the ZFIN", false, finalFin + 6},
         };
         for (size_t at : {13000u, 18000u, 33000u, 65000u}) {
             cases.push_back({"in the data at " + std::to_string(at), true, at});
